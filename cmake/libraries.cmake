@@ -1,0 +1,52 @@
+# The house, floor by floor: each library links only the floors below it.
+
+function(ft_library_dirs name)
+  set(srcs)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    # A floor with no sources yet still links, so the floors above can name it.
+    set(srcs ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${srcs} "")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  ft_warnings(${name})
+endfunction()
+
+# engine/: the host. Its core knows no window, no GL and no Bullet.
+ft_library_dirs(ft_engine_core engine/core engine/store engine/scene engine/ui engine/input
+                engine/platform engine/scenario engine/terrain)
+target_link_libraries(ft_engine_core PUBLIC nlohmann_json::nlohmann_json glm::glm Threads::Threads)
+
+ft_library_dirs(ft_engine_audio engine/audio)
+target_link_libraries(ft_engine_audio PUBLIC ft_engine_core PkgConfig::SDL2)
+
+ft_library_dirs(ft_engine_render engine/render)
+target_link_libraries(ft_engine_render PUBLIC ft_engine_core PkgConfig::EPOXY PkgConfig::FONTCONFIG)
+
+ft_library_dirs(ft_engine_physics engine/physics)
+target_include_directories(ft_engine_physics SYSTEM PUBLIC ${BULLET_INCLUDE_DIRS})
+target_link_libraries(ft_engine_physics PUBLIC ft_engine_core PkgConfig::BULLET)
+
+ft_library_dirs(ft_engine_window engine/window)
+target_link_libraries(ft_engine_window PUBLIC ft_engine_render ft_engine_audio PkgConfig::SDL2
+                      PkgConfig::EPOXY)
+
+# The packages the game stands on.
+ft_library_dirs(ft_vehicle vehicle)
+target_link_libraries(ft_vehicle PUBLIC ft_engine_physics ft_engine_render ft_engine_audio)
+ft_library_dirs(ft_sdk sdk)
+target_link_libraries(ft_sdk PUBLIC ft_engine_core)
+
+# The game's scripts.
+ft_library_dirs(ft_ads ads)
+target_link_libraries(ft_ads PUBLIC ft_sdk ft_engine_core)
+ft_library_dirs(ft_game game)
+target_link_libraries(ft_game PUBLIC ft_vehicle ft_ads ft_engine_audio)
+ft_library_dirs(ft_menus menus)
+target_link_libraries(ft_menus PUBLIC ft_game)
+ft_library_dirs(ft_presentation presentation)
+target_link_libraries(ft_presentation PUBLIC ft_vehicle ft_engine_audio ft_engine_render)

@@ -1,0 +1,85 @@
+// Components: the scripts and engine parts attached to objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class ComponentInfo;
+class Engine;
+class Object;
+class Routine;
+class Transform;
+
+// The other side of a trigger entry: the object that owns the other collider.
+struct TriggerInfo {
+    Object* other = nullptr;
+    Component* otherCollider = nullptr;  // null when a scenario delivers the entry
+};
+
+struct ContactPoint {
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 1, 0};
+};
+
+// The other side of a contact start: the object that carries the other physical body.
+struct ContactInfo {
+    Object* other = nullptr;
+    std::vector<ContactPoint> points;
+};
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Object& object() const { return *object_; }
+    Transform& transform() const;
+    Engine& engine() const;
+    const ComponentInfo& info() const { return *info_; }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool e);
+    bool destroyed() const { return destroyed_; }
+    // On an object active in the hierarchy of a loaded scene, enabled and not destroyed.
+    bool live() const;
+
+    // Scheduling, owned by this component and dropped with it; all count scaled time.
+    void invoke(const std::string& operation, float delay);
+    void invokeRepeating(const std::string& operation, float first, float interval);
+    void cancelInvoke(const std::string& operation = "");
+    void startRoutine(Routine routine);
+
+    // A scene-file check after every field is set; a non-empty result refuses the file.
+    virtual std::string validate() const { return {}; }
+
+private:
+    friend class Engine;
+    friend class Object;
+    // Engine hooks, in the order of the frame.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onTriggerEnter(const TriggerInfo&) {}
+    virtual void onContactStart(const ContactInfo&) {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    Object* object_ = nullptr;
+    const ComponentInfo* info_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+    bool enabledHookRan_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace engine {
+
+namespace {
+std::mutex memoryMutex;
+std::vector<std::string> memory;
+}  // namespace
+
+std::mutex& Log::mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Log::Entry>& Log::sinks() {
+    static std::vector<Entry> s;
+    return s;
+}
+
+void Log::write(std::string_view line) {
+    std::lock_guard lock(mutex());
+    for (auto& e : sinks()) e.sink(line);
+}
+
+void Log::addSink(const std::string& name, Sink sink) {
+    std::lock_guard lock(mutex());
+    for (auto& e : sinks()) {
+        if (e.name == name) {
+            e.sink = std::move(sink);
+            return;
+        }
+    }
+    sinks().push_back({name, std::move(sink)});
+}
+
+void Log::removeSink(const std::string& name) {
+    std::lock_guard lock(mutex());
+    std::erase_if(sinks(), [&](const Entry& e) { return e.name == name; });
+}
+
+void Log::clearSinks() {
+    std::lock_guard lock(mutex());
+    sinks().clear();
+}
+
+void Log::toConsole() {
+    addSink("console", [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
+}
+
+bool Log::toFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    std::shared_ptr<std::FILE> file(f, [](std::FILE* p) { std::fclose(p); });
+    addSink("file", [file](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), file.get());
+        std::fputc('\n', file.get());
+        std::fflush(file.get());
+    });
+    return true;
+}
+
+void Log::toMemory() {
+    addSink("memory", [](std::string_view line) {
+        std::lock_guard lock(memoryMutex);
+        memory.emplace_back(line);
+    });
+}
+
+std::vector<std::string> Log::memoryLines() {
+    std::lock_guard lock(memoryMutex);
+    return memory;
+}
+
+std::size_t Log::memorySize() {
+    std::lock_guard lock(memoryMutex);
+    return memory.size();
+}
+
+void Log::clearMemory() {
+    std::lock_guard lock(memoryMutex);
+    memory.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// The engine's log: plain lines, no levels, safe from any thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Log {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+
+    // Writes one line to every sink. Safe to call from any thread.
+    static void write(std::string_view line);
+
+    // Sinks are named so they can be replaced or removed; adding one under an existing
+    // name replaces it.
+    static void addSink(const std::string& name, Sink sink);
+    static void removeSink(const std::string& name);
+    static void clearSinks();
+
+    static void toConsole();                      // stdout
+    static bool toFile(const std::string& path);  // appends; false if it cannot be opened
+
+    // The memory sink keeps every line, for tests and scenarios.
+    static void toMemory();
+    static std::vector<std::string> memoryLines();
+    static std::size_t memorySize();
+    static void clearMemory();
+
+private:
+    struct Entry {
+        std::string name;
+        Sink sink;
+    };
+    static std::mutex& mutex();
+    static std::vector<Entry>& sinks();
+};
+
+// Shorthand for scripts: engine::log("aa gya").
+inline void log(std::string_view line) { Log::write(line); }
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// The simulation clock: a global time scale that outlives scenes, scaled and unscaled frame time.
+#pragma once
+
+namespace engine {
+
+class Time {
+public:
+    static constexpr float fixedDeltaTime = 0.02f;
+
+    float scale() const { return scale_; }
+    void setScale(float s) { scale_ = s < 0.0f ? 0.0f : s; }
+
+    float deltaTime() const { return delta_; }  // scaled
+    float unscaledDeltaTime() const { return unscaledDelta_; }
+    double time() const { return time_; }  // scaled seconds since start
+    double unscaledTime() const { return unscaledTime_; }
+    long frameCount() const { return frames_; }
+
+    // Called by the engine at the start of a frame.
+    void beginFrame(float unscaledDelta) {
+        unscaledDelta_ = unscaledDelta;
+        delta_ = unscaledDelta * scale_;
+        time_ += delta_;
+        unscaledTime_ += unscaledDelta;
+        ++frames_;
+    }
+
+private:
+    float scale_ = 1.0f;
+    float delta_ = 0.0f;
+    float unscaledDelta_ = 0.0f;
+    double time_ = 0.0;
+    double unscaledTime_ = 0.0;
+    long frames_ = 0;
+};
+
+}  // namespace engine

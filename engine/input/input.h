@@ -1,0 +1,76 @@
+// What the player does: keys, axes, pointers, device tilt, and which platform this is.
+// The window feeds it from SDL; headless, scenarios feed it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class PlatformId { Desktop, Android };
+
+struct PointerEvent {
+    enum class Type { Down, Up, Move } type = Type::Down;
+    Vec2 position{0, 0};  // screen pixels, origin top left
+    int id = 0;           // 0 the mouse, touches from 1
+};
+
+class Input {
+public:
+    // Keys by name: "space", "escape", "return", "tab", "up", "down", "left", "right", "f11",
+    // "f12", letters "a".."z", digits "0".."9".
+    bool key(const std::string& name) const { return held_.count(name) > 0; }
+    bool keyDown(const std::string& name) const { return down_.count(name) > 0; }
+    bool keyUp(const std::string& name) const { return up_.count(name) > 0; }
+    bool anyKeyDown() const { return !down_.empty(); }
+
+    // "Horizontal" and "Vertical" (arrows, WASD, gamepad stick), "Mouse X" and "Mouse Y"
+    // (mouse movement this frame); a held override wins.
+    float axis(const std::string& name) const;
+
+    // Device acceleration in g: a held override, else the device's sensor, else emulated from
+    // the steering keys (full steering is a 45 degree tilt), so tilt steering works anywhere.
+    Vec3 acceleration() const;
+    bool hasSensor() const { return sensor_.has_value(); }
+
+    PlatformId platform() const { return platform_; }
+    void setPlatform(PlatformId p) { platform_ = p; }
+
+    Vec2 screenSize() const { return screen_; }
+    void setScreenSize(Vec2 s) { screen_ = s; }
+
+    // Pointer events of this frame, in order; the UI consumes them.
+    const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
+    Vec2 pointerPosition() const { return pointerPos_; }
+    bool pointerHeld() const { return pointerHeld_; }
+
+    // Feeding.
+    void setKey(const std::string& name, bool down);
+    void setAxisOverride(const std::string& name, float value) { axisOverride_[name] = value; }
+    void clearAxisOverride(const std::string& name) { axisOverride_.erase(name); }
+    void setGamepadAxis(const std::string& name, float value) { gamepad_[name] = value; }
+    void addMouseMotion(Vec2 delta) { mouseDelta_ += delta; }
+    void setSensor(std::optional<Vec3> a) { sensor_ = a; }
+    void setAccelerationOverride(std::optional<Vec3> a) { accelOverride_ = a; }
+    void pushPointer(const PointerEvent& e);
+    // Ends a frame: forgets its presses, releases, pointer events and mouse motion.
+    void endFrame();
+
+private:
+    std::set<std::string> held_, down_, up_;
+    std::map<std::string, float> axisOverride_, gamepad_;
+    Vec2 mouseDelta_{0, 0};
+    std::optional<Vec3> sensor_, accelOverride_;
+    PlatformId platform_ = PlatformId::Desktop;
+    Vec2 screen_{1280, 720};
+    std::vector<PointerEvent> pointers_;
+    Vec2 pointerPos_{0, 0};
+    bool pointerHeld_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "engine/platform/platform.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace engine {
+
+bool Platform::openable(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
+    // Control characters have no place in a link and could confuse the opener.
+    return std::none_of(url.begin(), url.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+void Platform::openLink(const std::string& url) {
+    lastOpened_ = url;
+    anyOpened_ = true;
+    if (!openable(url)) {
+        Log::write("link not opened (only http, https and market links are): \"" + url + "\"");
+        return;
+    }
+    if (!live_) return;
+    if (!spawner_({"xdg-open", url})) Log::write("could not start xdg-open for " + url);
+}
+
+bool Platform::spawnDetached(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    // Reap the opener whenever it ends, so it leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+void Platform::share(const std::string& title, const std::string& link) {
+    lastShared_ = title + "\n" + link;
+    if (live_ && clipboard_) clipboard_(lastShared_);
+}
+
+void Platform::showNote(const std::string& text, double unscaledNow) {
+    note_ = text;
+    noteUntil_ = unscaledNow + 2.5;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// Services of the device: opening links, sharing, ending the application.
+// In tests and scenarios nothing leaves the process: requests are only recorded.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Platform {
+public:
+    // Live: links go to the desktop's opener and shares to the clipboard. Off by default.
+    void setLive(bool live) { live_ = live; }
+    bool live() const { return live_; }
+
+    // Hands a link to the desktop's opener. Only http, https and market links are opened,
+    // as one argument of a spawned process and never through a shell; anything else is
+    // logged and dropped. The last link asked for is recorded either way.
+    void openLink(const std::string& url);
+    const std::string& lastOpened() const { return lastOpened_; }
+    bool anyOpened() const { return anyOpened_; }
+    static bool openable(const std::string& url);
+
+    // Shares one text: the title, a line break and the link.
+    void share(const std::string& title, const std::string& link);
+    const std::string& lastShared() const { return lastShared_; }
+    void setClipboard(std::function<void(const std::string&)> c) { clipboard_ = std::move(c); }
+
+    // A short note for the player (drawn by the window for a few seconds).
+    void showNote(const std::string& text, double unscaledNow);
+    const std::string& note() const { return note_; }
+    double noteUntil() const { return noteUntil_; }
+
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // The program a live link is handed to, and how (tests replace it).
+    using Spawner = std::function<bool(const std::vector<std::string>& argv)>;
+    void setSpawner(Spawner s) { spawner_ = std::move(s); }
+    static bool spawnDetached(const std::vector<std::string>& argv);
+
+private:
+    bool live_ = false;
+    std::string lastOpened_;
+    bool anyOpened_ = false;
+    std::string lastShared_;
+    std::string note_;
+    double noteUntil_ = 0;
+    bool quitRequested_ = false;
+    std::function<void(const std::string&)> clipboard_;
+    Spawner spawner_ = &Platform::spawnDetached;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// The persistent store: integers, floats and strings by key in one JSON file.
+//
+// What changed in a frame is written at the end of that frame (endFrame) and at quit; flush
+// writes at once. Every write replaces the file atomically (temporary file, fsync, rename,
+// fsync of the folder), so a crash leaves the old or the new file, never a torn one. An
+// unreadable file is moved aside with a suffix, reported in one log line, and the store
+// starts empty.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Store {
+public:
+    using Value = std::variant<int, float, std::string>;
+
+    Store() = default;  // in memory only: nothing is read or written
+    // Opens (or starts) the store file `file` (its folder is created when missing).
+    explicit Store(std::string file);
+
+    // A missing key, or one that holds another type, reads as 0 / 0.0 / the fallback.
+    int getInt(const std::string& key, int fallback = 0) const;
+    float getFloat(const std::string& key, float fallback = 0.0f) const;
+    std::string getString(const std::string& key, const std::string& fallback = "") const;
+    bool has(const std::string& key) const { return values_.count(key) > 0; }
+    std::optional<Value> get(const std::string& key) const;
+
+    void setInt(const std::string& key, int v);
+    void setFloat(const std::string& key, float v);
+    void setString(const std::string& key, const std::string& v);
+    void deleteKey(const std::string& key);
+    void deleteAll();
+
+    const std::map<std::string, Value>& values() const { return values_; }
+    bool dirty() const { return dirty_; }
+    const std::string& file() const { return file_; }
+
+    // Writes now if anything changed; false (and a log line) if the write failed.
+    bool flush();
+    // The end-of-frame write.
+    void endFrame() { flush(); }
+
+    // $XDG_DATA_HOME/farm-tractor, else ~/.local/share/farm-tractor.
+    static std::string defaultFolder();
+    static constexpr const char* kFileName = "prefs.json";
+
+private:
+    void load();
+    std::string file_;
+    std::map<std::string, Value> values_;
+    bool dirty_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+// The UI model: canvases laid out on a 1280 x 720 reference scaled to the screen, panels and
+// images, text labels and buttons, and hit testing in draw order. Drawing is the window's job;
+// headless the same layout and hit testing run.
+//
+// Coordinates are canvas units with the origin at the top left and y growing down. A UIRect
+// places its object inside the parent's rect: anchors and pivot are fractions (0,0 top left),
+// `position` offsets the pivot from the anchor point, `size` is the size when both anchors
+// meet and the extra size when they stretch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/registry.h"
+
+namespace engine {
+
+class Engine;
+class Object;
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
+class Canvas final : public Component {
+public:
+    int sortOrder = 0;
+    Vec2 referenceResolution{1280, 720};
+    static void describe(ComponentType<Canvas>& t);
+};
+
+class UIRect final : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 position{0, 0};
+    Vec2 size{100, 100};
+    static void describe(ComponentType<UIRect>& t);
+};
+
+// A filled rounded rectangle, or one of the built-in vector icons drawn in `colour`.
+class Image final : public Component {
+public:
+    Colour colour{1, 1, 1, 1};
+    // "" a plain (rounded) rectangle; else one of: coin, lock, sound_on, sound_off, pause,
+    // settings, arrow_left, arrow_right, arrow_up, arrow_down, star, play, close, back, home,
+    // restart, wheel, pedal, cart, tick, share, trophy, info.
+    std::string icon;
+    float cornerRadius = 0;
+    Colour outline{0, 0, 0, 0};
+    float outlineWidth = 0;
+    bool raycastTarget = true;
+    static void describe(ComponentType<Image>& t);
+};
+
+class Text final : public Component {
+public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 28;
+    Colour colour{1, 1, 1, 1};
+    Align align = Align::Center;
+    bool bold = false;
+    bool shadow = false;
+    bool raycastTarget = false;
+    static void describe(ComponentType<Text>& t);
+};
+
+// A click calls each binding: "TARGET TYPE.OPERATION [ARG]", TARGET a path ("/A/B" from a
+// scene root, "." this object, "Child" or "../Sibling" relative to it).
+class Button final : public Component {
+public:
+    bool interactable = true;
+    std::vector<std::string> onClick;
+    Colour pressedTint{0.75f, 0.75f, 0.75f, 1};
+    Colour disabledTint{0.55f, 0.55f, 0.55f, 0.7f};
+
+    // Runs the bindings now (no test of the flag: the UI tests before calling this).
+    void click();
+    bool held() const { return held_; }
+    bool focused() const;
+    std::string validate() const override;
+    static void describe(ComponentType<Button>& t);
+
+private:
+    friend class UI;
+    bool held_ = false;
+};
+
+// One laid-out element, in draw order.
+struct UIItem {
+    Object* object = nullptr;
+    Rect rect;          // screen pixels
+    float scale = 1;    // screen pixels per canvas unit
+    int canvasOrder = 0;
+};
+
+class UI {
+public:
+    explicit UI(Engine& e) : engine_(e) {}
+
+    // Lays out every live canvas for the current screen size; items in draw order.
+    const std::vector<UIItem>& layout();
+    const std::vector<UIItem>& items() const { return items_; }
+    const UIItem* itemOf(const Object& o) const;
+
+    // The topmost shown element that takes pointers at that screen point, if any.
+    Object* hit(Vec2 screenPoint);
+    // The button a press at that point would reach: the hit element or its nearest button
+    // ancestor; null if none, or if that button is not interactable.
+    Button* buttonAt(Vec2 screenPoint);
+    // A press and release at the centre of `b`, as a player's click. False when nothing
+    // happened (not shown, covered, or not interactable).
+    bool press(Button& b);
+
+    // Pointer events and keyboard focus (Tab / arrows move it, Return clicks) for this frame.
+    void processInput();
+    Button* focus() const { return focus_; }
+    void clearFocus() { focus_ = nullptr; }
+    void forget(const Object& o);
+
+private:
+    void moveFocus(int direction);
+    Engine& engine_;
+    std::vector<UIItem> items_;
+    Button* pressed_ = nullptr;
+    Button* focus_ = nullptr;
+};
+
+}  // namespace engine
