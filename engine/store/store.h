@@ -50,9 +50,12 @@ public:
 
 private:
     void load();
+    void put(const std::string& key, Value v);
     std::string file_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    bool keepOffDisk_ = false;  // the old file could not be moved aside: never write over it
+    std::string lastFailure_;   // the last write failure already logged
 };
 
 }  // namespace engine
