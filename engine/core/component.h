@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class Component;
 class ComponentInfo;
 class Engine;
 class Object;

@@ -13,7 +13,8 @@ void Dispatcher::runPending() {
         if (queue_.empty()) return;
         running_.swap(queue_);
     }
-    for (auto& work : running_) work();
+    for (auto& work : running_)
+        work();
     running_.clear();
 }
 

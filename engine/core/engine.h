@@ -91,6 +91,8 @@ public:
     // "/A/B/C" from a scene root; the active scene first, then objects that outlive loads.
     Object* findPath(const std::string& path) const;
 
+    // The active scene; an empty one is made when none is loaded (tests and tools).
+    Scene& ensureActiveScene();
     // Scenes. Applies a load now: unloads the active scene and builds the next; objects are
     // awake afterwards. Throws what the scene loader throws.
     void loadSceneNow(int buildIndex);
@@ -102,7 +104,8 @@ public:
     template <class T>
     std::vector<T*> liveComponents() {
         std::vector<T*> out;
-        for (auto* c : liveComponents(componentInfo<T>())) out.push_back(static_cast<T*>(c));
+        for (auto* c : liveComponents(componentInfo<T>()))
+            out.push_back(static_cast<T*>(c));
         return out;
     }
     template <class T>
@@ -127,6 +130,8 @@ public:
     void componentActivated(Component& c);
     void componentDeactivated(Component& c);
     void endOfFrame();
+    // Drops a scene that was being built and is refused: its objects never woke.
+    void discardScene(Scene& s);
 
 private:
     void unloadActive();

@@ -22,7 +22,8 @@ std::vector<Log::Entry>& Log::sinks() {
 
 void Log::write(std::string_view line) {
     std::lock_guard lock(mutex());
-    for (auto& e : sinks()) e.sink(line);
+    for (auto& e : sinks())
+        e.sink(line);
 }
 
 void Log::addSink(const std::string& name, Sink sink) {

@@ -41,6 +41,8 @@ private:
 };
 
 // Shorthand for scripts: engine::log("aa gya").
-inline void log(std::string_view line) { Log::write(line); }
+inline void log(std::string_view line) {
+    Log::write(line);
+}
 
 }  // namespace engine

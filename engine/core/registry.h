@@ -20,7 +20,17 @@ class Object;
 class Transform;
 
 enum class FieldKind {
-    Int, Float, Bool, String, Colour, Vector2, Vector, Enum, Object, Transform, Component
+    Int,
+    Float,
+    Bool,
+    String,
+    Colour,
+    Vector2,
+    Vector,
+    Enum,
+    Object,
+    Transform,
+    Component
 };
 
 struct FieldType {
@@ -28,7 +38,7 @@ struct FieldType {
     bool array = false;
     ComponentInfo* const* componentSlot = nullptr;  // for Component references
     const ComponentInfo* component() const { return componentSlot ? *componentSlot : nullptr; }
-    std::vector<std::string> enumNames;        // for Enum
+    std::vector<std::string> enumNames;  // for Enum
 };
 
 // A field value in transit: references travel as the object they point at.
@@ -99,7 +109,7 @@ struct FieldTraits;
 
 template <class T>
 inline constexpr bool isComponentPtr =
-    std::is_pointer_v<T> && std::is_base_of_v<Component, std::remove_pointer_t<T>>;
+    std::is_pointer_v<T>&& std::is_base_of_v<Component, std::remove_pointer_t<T>>;
 
 std::string describeValue(const FieldValue& v);
 Object* componentObject(const Component* c);
@@ -110,29 +120,44 @@ Object* objectOfTransform(const Transform* t);
 template <class M>
 FieldType scalarType() {
     FieldType t;
-    if constexpr (std::is_same_v<M, int>) t.kind = FieldKind::Int;
-    else if constexpr (std::is_same_v<M, float>) t.kind = FieldKind::Float;
-    else if constexpr (std::is_same_v<M, bool>) t.kind = FieldKind::Bool;
-    else if constexpr (std::is_same_v<M, std::string>) t.kind = FieldKind::String;
-    else if constexpr (std::is_same_v<M, Colour>) t.kind = FieldKind::Colour;
-    else if constexpr (std::is_same_v<M, Vec2>) t.kind = FieldKind::Vector2;
-    else if constexpr (std::is_same_v<M, Vec3>) t.kind = FieldKind::Vector;
-    else if constexpr (std::is_same_v<M, Object*>) t.kind = FieldKind::Object;
-    else if constexpr (std::is_same_v<M, Transform*>) t.kind = FieldKind::Transform;
-    else if constexpr (std::is_enum_v<M>) t.kind = FieldKind::Enum;
+    if constexpr (std::is_same_v<M, int>)
+        t.kind = FieldKind::Int;
+    else if constexpr (std::is_same_v<M, float>)
+        t.kind = FieldKind::Float;
+    else if constexpr (std::is_same_v<M, bool>)
+        t.kind = FieldKind::Bool;
+    else if constexpr (std::is_same_v<M, std::string>)
+        t.kind = FieldKind::String;
+    else if constexpr (std::is_same_v<M, Colour>)
+        t.kind = FieldKind::Colour;
+    else if constexpr (std::is_same_v<M, Vec2>)
+        t.kind = FieldKind::Vector2;
+    else if constexpr (std::is_same_v<M, Vec3>)
+        t.kind = FieldKind::Vector;
+    else if constexpr (std::is_same_v<M, Object*>)
+        t.kind = FieldKind::Object;
+    else if constexpr (std::is_same_v<M, Transform*>)
+        t.kind = FieldKind::Transform;
+    else if constexpr (std::is_enum_v<M>)
+        t.kind = FieldKind::Enum;
     else if constexpr (isComponentPtr<M>) {
         t.kind = FieldKind::Component;
         t.componentSlot = &componentInfoSlot<std::remove_pointer_t<M>>();
-    } else static_assert(sizeof(M) == 0, "unsupported field type");
+    } else
+        static_assert(sizeof(M) == 0, "unsupported field type");
     return t;
 }
 
 template <class M>
 FieldValue toValue(const M& m) {
-    if constexpr (std::is_same_v<M, Transform*>) return FieldValue::Scalar{objectOfTransform(m)};
-    else if constexpr (std::is_enum_v<M>) return FieldValue::Scalar{static_cast<int>(m)};
-    else if constexpr (isComponentPtr<M>) return FieldValue::Scalar{componentObject(m)};
-    else return FieldValue::Scalar{m};
+    if constexpr (std::is_same_v<M, Transform*>)
+        return FieldValue::Scalar{objectOfTransform(m)};
+    else if constexpr (std::is_enum_v<M>)
+        return FieldValue::Scalar{static_cast<int>(m)};
+    else if constexpr (isComponentPtr<M>)
+        return FieldValue::Scalar{componentObject(m)};
+    else
+        return FieldValue::Scalar{m};
 }
 
 // Numbers convert between int and float; references resolve to the component they name.
@@ -141,21 +166,30 @@ std::string fromValue(const FieldValue& v, M& out) {
     if (v.isArray) return "expected a single value, got a list";
     const auto& s = v.scalar;
     if constexpr (std::is_same_v<M, int> || std::is_enum_v<M>) {
-        if (auto* i = std::get_if<int>(&s)) out = static_cast<M>(*i);
-        else if (auto* f = std::get_if<float>(&s)) out = static_cast<M>(static_cast<int>(*f));
-        else return "expected an integer, got " + describeValue(v);
+        if (auto* i = std::get_if<int>(&s))
+            out = static_cast<M>(*i);
+        else if (auto* f = std::get_if<float>(&s))
+            out = static_cast<M>(static_cast<int>(*f));
+        else
+            return "expected an integer, got " + describeValue(v);
     } else if constexpr (std::is_same_v<M, float>) {
-        if (auto* f = std::get_if<float>(&s)) out = *f;
-        else if (auto* i = std::get_if<int>(&s)) out = static_cast<float>(*i);
-        else return "expected a number, got " + describeValue(v);
+        if (auto* f = std::get_if<float>(&s))
+            out = *f;
+        else if (auto* i = std::get_if<int>(&s))
+            out = static_cast<float>(*i);
+        else
+            return "expected a number, got " + describeValue(v);
     } else if constexpr (std::is_same_v<M, Object*> || std::is_same_v<M, Transform*> ||
                          isComponentPtr<M>) {
         Object* o = nullptr;
-        if (auto* p = std::get_if<Object*>(&s)) o = *p;
+        if (auto* p = std::get_if<Object*>(&s))
+            o = *p;
         else if (!std::holds_alternative<std::monostate>(s))
             return "expected a reference, got " + describeValue(v);
-        if constexpr (std::is_same_v<M, Object*>) out = o;
-        else if constexpr (std::is_same_v<M, Transform*>) out = o ? transformOf(o) : nullptr;
+        if constexpr (std::is_same_v<M, Object*>)
+            out = o;
+        else if constexpr (std::is_same_v<M, Transform*>)
+            out = o ? transformOf(o) : nullptr;
         else {
             using C = std::remove_pointer_t<M>;
             if (!o) {
@@ -163,14 +197,17 @@ std::string fromValue(const FieldValue& v, M& out) {
             } else {
                 const ComponentInfo* info = componentInfoSlot<C>();
                 Component* c = info ? findOnObject(o, *info) : nullptr;
-                if (!c) return "the object has no " + (info ? info->name : std::string("such")) +
-                               " component";
+                if (!c)
+                    return "the object has no " + (info ? info->name : std::string("such")) +
+                           " component";
                 out = static_cast<C*>(c);
             }
         }
     } else {
-        if (auto* p = std::get_if<M>(&s)) out = *p;
-        else return "expected a value of another kind, got " + describeValue(v);
+        if (auto* p = std::get_if<M>(&s))
+            out = *p;
+        else
+            return "expected a value of another kind, got " + describeValue(v);
     }
     return {};
 }
@@ -191,7 +228,8 @@ struct FieldTraits<std::vector<E>> {
     }
     static FieldValue get(const std::vector<E>& m) {
         std::vector<FieldValue> items;
-        for (const auto& e : m) items.push_back(toValue(e));
+        for (const auto& e : m)
+            items.push_back(toValue(e));
         return FieldValue::list(std::move(items));
     }
     static std::string set(std::vector<E>& m, const FieldValue& v) {
@@ -216,11 +254,17 @@ struct FieldTraits<std::vector<E>> {
 template <class A>
 constexpr ArgKind argKind() {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<D, std::string>) return ArgKind::String;
-    else static_assert(sizeof(A) == 0, "operations take no argument, or an int, float, bool or string");
+    if constexpr (std::is_same_v<D, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<D, std::string>)
+        return ArgKind::String;
+    else
+        static_assert(sizeof(A) == 0,
+                      "operations take no argument, or an int, float, bool or string");
 }
 
 template <class D>
@@ -240,45 +284,48 @@ class ComponentType {
 public:
     explicit ComponentType(ComponentInfo& info) : info_(info) {}
 
-    template <class M>
-    ComponentType& field(std::string name, M T::*member) {
+    // Members may belong to a base class of T.
+    template <class M, class C>
+    ComponentType& field(std::string name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "a field of another class");
         using Traits = detail::FieldTraits<M>;
         FieldInfo f;
         f.name = std::move(name);
         f.type = Traits::type();
         f.get = [member](const Component& c) {
-            return Traits::get(static_cast<const T&>(c).*member);
+            return Traits::get(static_cast<const C&>(static_cast<const T&>(c)).*member);
         };
         f.set = [member](Component& c, const FieldValue& v) {
-            return Traits::set(static_cast<T&>(c).*member, v);
+            return Traits::set(static_cast<C&>(static_cast<T&>(c)).*member, v);
         };
         info_.fields.push_back(std::move(f));
         return *this;
     }
 
     // An enum field, written in scene files by name or number.
-    template <class E>
-    ComponentType& field(std::string name, E T::*member, std::vector<std::string> names) {
+    template <class E, class C>
+    ComponentType& field(std::string name, E C::*member, std::vector<std::string> names) {
         field(std::move(name), member);
         info_.fields.back().type.enumNames = std::move(names);
         return *this;
     }
 
-    template <class R>
-    ComponentType& operation(std::string name, R (T::*fn)()) {
+    template <class R, class C>
+    ComponentType& operation(std::string name, R (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>, "an operation of another class");
         info_.operations.push_back(
-            {std::move(name), ArgKind::None, [fn](Component& c, const OpArg&) {
-                 (static_cast<T&>(c).*fn)();
-             }});
+            {std::move(name), ArgKind::None,
+             [fn](Component& c, const OpArg&) { (static_cast<C&>(static_cast<T&>(c)).*fn)(); }});
         return *this;
     }
 
-    template <class R, class A>
-    ComponentType& operation(std::string name, R (T::*fn)(A)) {
+    template <class R, class C, class A>
+    ComponentType& operation(std::string name, R (C::*fn)(A)) {
+        static_assert(std::is_base_of_v<C, T>, "an operation of another class");
         using D = std::decay_t<A>;
         info_.operations.push_back(
             {std::move(name), detail::argKind<A>(), [fn](Component& c, const OpArg& a) {
-                 (static_cast<T&>(c).*fn)(detail::argValue<D>(a));
+                 (static_cast<C&>(static_cast<T&>(c)).*fn)(detail::argValue<D>(a));
              }});
         return *this;
     }

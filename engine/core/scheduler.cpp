@@ -64,15 +64,19 @@ void Scheduler::drop(const Component& owner) {
 
 std::size_t Scheduler::countFor(const Component& owner) const {
     std::size_t n = 0;
-    for (auto& e : entries_) n += (e.owner == &owner && !e.dead) ? 1 : 0;
-    for (auto& e : added_) n += (e.owner == &owner && !e.dead) ? 1 : 0;
+    for (auto& e : entries_)
+        n += (e.owner == &owner && !e.dead) ? 1 : 0;
+    for (auto& e : added_)
+        n += (e.owner == &owner && !e.dead) ? 1 : 0;
     return n;
 }
 
 void Scheduler::fire(Entry& e) {
     if (!e.operation.empty()) {
-        if (e.interval >= 0) e.due += e.interval;
-        else e.dead = true;
+        if (e.interval >= 0)
+            e.due += e.interval;
+        else
+            e.dead = true;
         const OperationInfo* op = e.owner->info().operation(e.operation);
         if (!op) {
             Log::write("Trying to Invoke method: " + e.owner->info().name + "." + e.operation +
@@ -101,8 +105,7 @@ void Scheduler::advance(float scaledSeconds) {
         Entry* next = nullptr;
         for (auto& e : entries_) {
             if (e.dead || e.due > now_ || e.seq >= limit) continue;
-            if (!next || e.due < next->due || (e.due == next->due && e.seq < next->seq))
-                next = &e;
+            if (!next || e.due < next->due || (e.due == next->due && e.seq < next->seq)) next = &e;
         }
         if (!next) break;
         fire(*next);

@@ -31,8 +31,10 @@ Vec3 Input::acceleration() const {
     // sin(45) of gravity onto x.
     const float s = std::sin(glm::radians(45.0f));
     float h = 0.0f;
-    if (auto it = axisOverride_.find("Horizontal"); it != axisOverride_.end()) h = it->second;
-    else h = ((key("right") || key("d")) ? 1.0f : 0.0f) - ((key("left") || key("a")) ? 1.0f : 0.0f);
+    if (auto it = axisOverride_.find("Horizontal"); it != axisOverride_.end())
+        h = it->second;
+    else
+        h = ((key("right") || key("d")) ? 1.0f : 0.0f) - ((key("left") || key("a")) ? 1.0f : 0.0f);
     return {h * s, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - h * h * s * s))};
 }
 

@@ -13,11 +13,11 @@ namespace engine {
 
 class Terrain final : public Component {
 public:
-    float size = 600.0f;    // metres along x and z, centred on the object
-    int resolution = 161;   // samples along each side
+    float size = 600.0f;   // metres along x and z, centred on the object
+    int resolution = 161;  // samples along each side
     float baseHeight = 0.0f;
-    std::vector<Vec3> bumps;          // x, z (local metres) and radius
-    std::vector<float> bumpHeights;   // one per bump: + hill, - dip
+    std::vector<Vec3> bumps;         // x, z (local metres) and radius
+    std::vector<float> bumpHeights;  // one per bump: + hill, - dip
     Colour grass{0.42f, 0.68f, 0.29f, 1};
     Colour rock{0.55f, 0.52f, 0.47f, 1};
     Colour sand{0.80f, 0.72f, 0.52f, 1};

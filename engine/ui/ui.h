@@ -95,8 +95,8 @@ private:
 // One laid-out element, in draw order.
 struct UIItem {
     Object* object = nullptr;
-    Rect rect;          // screen pixels
-    float scale = 1;    // screen pixels per canvas unit
+    Rect rect;        // screen pixels
+    float scale = 1;  // screen pixels per canvas unit
     int canvasOrder = 0;
 };
 
@@ -132,4 +132,9 @@ private:
     Button* focus_ = nullptr;
 };
 
+}  // namespace engine
+
+namespace engine {
+// Registers the core classes: Canvas, UIRect, Image, Text, Button and Terrain.
+void registerCoreComponents();
 }  // namespace engine

@@ -1,0 +1,35 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+namespace app {
+
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+    CLI::App cli{"Farm Tractor: drive a tractor through short timed farm levels."};
+    cli.set_version_flag("--version", std::string("farm-tractor ") + FT_VERSION);
+    cli.add_flag("--headless", o.headless, "run without a window, GL or sound device");
+    cli.add_option("--data-dir", o.dataDir, "folder of the saved progress");
+    cli.add_flag("--fresh-data", o.freshData, "start from empty saved progress (tests)");
+    cli.add_option("--scene", o.scene, "start in this scene (name or build index)");
+    cli.add_option("--script", o.script, "play a scenario file and exit (with --headless)");
+    cli.add_option("--frames", o.frames, "run this many frames, then exit");
+    cli.add_option("--fps", o.fps, "frame rate of headless frames")->check(CLI::Range(1, 1000));
+    cli.add_option("--log", o.log, "also write the log to this file");
+    cli.add_option("--width", o.width, "window width")->check(CLI::Range(320, 16384));
+    cli.add_option("--height", o.height, "window height")->check(CLI::Range(240, 16384));
+    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen");
+    cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh (measuring)");
+    cli.add_option("--screenshot", o.screenshot, "save the last frame of --frames as PNG");
+    cli.add_flag("--demo", o.demo, "let the autopilot drive level 0");
+    cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (!o.screenshot.empty() && o.frames < 0) o.frames = 3;
+    return std::nullopt;
+}
+
+}  // namespace app

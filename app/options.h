@@ -1,0 +1,29 @@
+// The command line of farm-tractor.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;     // empty: the default data folder
+    bool freshData = false;  // start from an empty store (tests)
+    std::string scene;       // name or build index; empty: the main menu
+    std::string script;      // a scenario to play
+    long frames = -1;        // run this many frames, then quit (-1: until asked to quit)
+    int fps = 60;
+    std::string log;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string screenshot;  // save frame `frames` as PNG, then quit
+    bool demo = false;       // the autopilot drives level 0
+    std::string contentDir;  // where content/ is
+};
+
+// Parses argv; on --help/--version or a usage error prints and returns the exit status.
+std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+}  // namespace app

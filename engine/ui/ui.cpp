@@ -1,0 +1,318 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/terrain/terrain.h"
+
+namespace engine {
+
+void Canvas::describe(ComponentType<Canvas>& t) {
+    t.field("sortOrder", &Canvas::sortOrder)
+        .field("referenceResolution", &Canvas::referenceResolution);
+}
+
+void UIRect::describe(ComponentType<UIRect>& t) {
+    t.field("anchorMin", &UIRect::anchorMin)
+        .field("anchorMax", &UIRect::anchorMax)
+        .field("pivot", &UIRect::pivot)
+        .field("position", &UIRect::position)
+        .field("size", &UIRect::size);
+}
+
+void Image::describe(ComponentType<Image>& t) {
+    t.field("colour", &Image::colour)
+        .field("icon", &Image::icon)
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("outline", &Image::outline)
+        .field("outlineWidth", &Image::outlineWidth)
+        .field("raycastTarget", &Image::raycastTarget);
+}
+
+void Text::describe(ComponentType<Text>& t) {
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("colour", &Text::colour)
+        .field("align", &Text::align, {"left", "center", "right"})
+        .field("bold", &Text::bold)
+        .field("shadow", &Text::shadow)
+        .field("raycastTarget", &Text::raycastTarget);
+}
+
+void Button::describe(ComponentType<Button>& t) {
+    t.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("pressedTint", &Button::pressedTint)
+        .field("disabledTint", &Button::disabledTint)
+        .operation("Click", &Button::click);
+}
+
+// ---- bindings ------------------------------------------------------------------------------
+
+namespace {
+
+struct Binding {
+    std::string target, type, operation, arg;
+    bool hasArg = false;
+};
+
+// "TARGET TYPE.OPERATION [ARG]"; ARG may be quoted.
+bool parseBinding(const std::string& text, Binding& out, std::string& why) {
+    std::istringstream in(text);
+    std::string call;
+    if (!(in >> out.target >> call)) {
+        why = "a binding is \"TARGET TYPE.OPERATION [ARG]\", got \"" + text + "\"";
+        return false;
+    }
+    auto dot = call.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == call.size()) {
+        why = "\"" + call + "\" is not TYPE.OPERATION";
+        return false;
+    }
+    out.type = call.substr(0, dot);
+    out.operation = call.substr(dot + 1);
+    std::string rest;
+    std::getline(in, rest);
+    rest.erase(0, rest.find_first_not_of(' '));
+    while (!rest.empty() && rest.back() == ' ')
+        rest.pop_back();
+    if (!rest.empty()) {
+        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+            rest = rest.substr(1, rest.size() - 2);
+        out.arg = rest;
+        out.hasArg = true;
+    }
+    return true;
+}
+
+bool parseArg(const OperationInfo& op, const Binding& b, OpArg& arg, std::string& why) {
+    try {
+        switch (op.arg) {
+            case ArgKind::None:
+                arg = std::monostate{};
+                return true;
+            case ArgKind::Int:
+                arg = std::stoi(b.arg);
+                return true;
+            case ArgKind::Float:
+                arg = std::stof(b.arg);
+                return true;
+            case ArgKind::Bool:
+                if (b.arg != "true" && b.arg != "false") break;
+                arg = b.arg == "true";
+                return true;
+            case ArgKind::String:
+                arg = b.arg;
+                return true;
+        }
+    } catch (const std::exception&) {
+    }
+    why = "operation " + b.type + "." + b.operation + " needs an argument of its kind, got \"" +
+          b.arg + "\"";
+    return false;
+}
+
+}  // namespace
+
+std::string Button::validate() const {
+    for (auto& text : onClick) {
+        Binding b;
+        std::string why;
+        if (!parseBinding(text, b, why)) return why;
+        const ComponentInfo* info = Registry::global().find(b.type);
+        if (!info) return "no component class " + b.type;
+        const OperationInfo* op = info->operation(b.operation);
+        if (!op) return b.type + " has no operation " + b.operation;
+        if ((op->arg == ArgKind::None) == b.hasArg)
+            return b.type + "." + b.operation +
+                   (b.hasArg ? " takes no argument" : " needs an argument");
+        OpArg arg;
+        if (!parseArg(*op, b, arg, why)) return why;
+    }
+    return {};
+}
+
+void Button::click() {
+    for (auto& text : onClick) {
+        Binding b;
+        std::string why;
+        if (!parseBinding(text, b, why)) {
+            Log::write("button " + object().path() + ": " + why);
+            continue;
+        }
+        Object* target = b.target[0] == '/' ? engine().findPath(b.target) : object().find(b.target);
+        const ComponentInfo* info = Registry::global().find(b.type);
+        Component* c = target && info ? target->getComponent(*info) : nullptr;
+        const OperationInfo* op = info ? info->operation(b.operation) : nullptr;
+        OpArg arg;
+        if (!c || !op) {
+            Log::write("button " + object().path() + ": " + text + " reaches nothing");
+            continue;
+        }
+        if (!parseArg(*op, b, arg, why)) {
+            Log::write("button " + object().path() + ": " + why);
+            continue;
+        }
+        op->call(*c, arg);
+    }
+}
+
+bool Button::focused() const {
+    return engine().ui().focus() == this;
+}
+
+// ---- layout and hit testing ----------------------------------------------------------------
+
+namespace {
+
+Rect place(const Rect& parent, const UIRect* r) {
+    if (!r) return parent;
+    float ax0 = parent.x + parent.w * r->anchorMin.x, ay0 = parent.y + parent.h * r->anchorMin.y;
+    float ax1 = parent.x + parent.w * r->anchorMax.x, ay1 = parent.y + parent.h * r->anchorMax.y;
+    float w = (ax1 - ax0) + r->size.x, h = (ay1 - ay0) + r->size.y;
+    // The pivot sits at the anchor box's pivot point, moved by `position`.
+    float px = ax0 + (ax1 - ax0) * r->pivot.x + r->position.x;
+    float py = ay0 + (ay1 - ay0) * r->pivot.y + r->position.y;
+    return {px - w * r->pivot.x, py - h * r->pivot.y, w, h};
+}
+
+bool takesPointer(const Object& o) {
+    if (auto* img = o.getComponent<Image>(); img && img->live() && img->raycastTarget) return true;
+    if (auto* t = o.getComponent<Text>(); t && t->live() && t->raycastTarget) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::vector<UIItem>& UI::layout() {
+    items_.clear();
+    Vec2 screen = engine_.input().screenSize();
+    auto canvases = engine_.liveComponents<Canvas>();
+    // A canvas inside another is part of it.
+    std::erase_if(canvases, [](Canvas* c) {
+        for (Object* p = c->object().parent(); p; p = p->parent())
+            if (p->getComponent<Canvas>()) return true;
+        return false;
+    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (Canvas* canvas : canvases) {
+        float scale = std::min(screen.x / canvas->referenceResolution.x,
+                               screen.y / canvas->referenceResolution.y);
+        if (scale <= 0) continue;
+        Rect root{0, 0, screen.x / scale, screen.y / scale};
+        auto walk = [&](auto& self, Object& o, const Rect& parentRect) -> void {
+            if (!o.activeInHierarchy()) return;
+            Rect r = &o == &canvas->object() ? root : place(parentRect, o.getComponent<UIRect>());
+            items_.push_back({&o,
+                              {r.x * scale, r.y * scale, r.w * scale, r.h * scale},
+                              scale,
+                              canvas->sortOrder});
+            for (std::size_t i = 0; i < o.children().size(); ++i)
+                self(self, *o.children()[i], r);
+        };
+        walk(walk, canvas->object(), root);
+    }
+    return items_;
+}
+
+const UIItem* UI::itemOf(const Object& o) const {
+    for (auto& it : items_)
+        if (it.object == &o) return &it;
+    return nullptr;
+}
+
+Object* UI::hit(Vec2 p) {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+        if (it->rect.contains(p) && takesPointer(*it->object)) return it->object;
+    return nullptr;
+}
+
+Button* UI::buttonAt(Vec2 p) {
+    for (Object* o = hit(p); o; o = o->parent()) {
+        if (auto* b = o->getComponent<Button>(); b && b->live())
+            return b->interactable ? b : nullptr;
+        if (o->getComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+bool UI::press(Button& b) {
+    layout();
+    const UIItem* item = itemOf(b.object());
+    if (!item) return false;
+    if (buttonAt(item->rect.center()) != &b) return false;
+    b.click();
+    return true;
+}
+
+void UI::forget(const Object& o) {
+    if (pressed_ && &pressed_->object() == &o) pressed_ = nullptr;
+    if (focus_ && &focus_->object() == &o) focus_ = nullptr;
+}
+
+void UI::moveFocus(int direction) {
+    std::vector<Button*> order;
+    for (auto& it : items_) {
+        auto* b = it.object->getComponent<Button>();
+        if (b && b->live() && b->interactable && buttonAt(it.rect.center()) == b)
+            order.push_back(b);
+    }
+    if (order.empty()) {
+        focus_ = nullptr;
+        return;
+    }
+    auto at = std::find(order.begin(), order.end(), focus_);
+    if (at == order.end()) {
+        focus_ = direction > 0 ? order.front() : order.back();
+        return;
+    }
+    long i = (at - order.begin()) + direction;
+    long n = static_cast<long>(order.size());
+    focus_ = order[static_cast<std::size_t>((i % n + n) % n)];
+}
+
+void UI::processInput() {
+    Input& in = engine_.input();
+    bool keys = in.keyDown("tab") || in.keyDown("return") || in.keyDown("up") ||
+                in.keyDown("down") || in.keyDown("left") || in.keyDown("right");
+    if (in.pointerEvents().empty() && !keys && !pressed_) return;
+    layout();
+    if (focus_ && !(focus_->live() && itemOf(focus_->object()))) focus_ = nullptr;
+    for (auto& e : in.pointerEvents()) {
+        if (e.type == PointerEvent::Type::Down) {
+            if (pressed_) pressed_->held_ = false;
+            pressed_ = buttonAt(e.position);
+            if (pressed_) pressed_->held_ = true;
+        } else if (e.type == PointerEvent::Type::Up) {
+            Button* b = buttonAt(e.position);
+            Button* was = pressed_;
+            if (was) was->held_ = false;
+            pressed_ = nullptr;
+            if (was && b == was) was->click();
+        }
+    }
+    if (in.keyDown("tab")) moveFocus(in.key("shift") ? -1 : 1);
+    // Arrows move the focus only once the keyboard has taken it, so they still drive.
+    if (focus_ && (in.keyDown("down") || in.keyDown("right"))) moveFocus(1);
+    if (focus_ && (in.keyDown("up") || in.keyDown("left"))) moveFocus(-1);
+    if (focus_ && in.keyDown("return") && focus_->interactable) {
+        if (const UIItem* item = itemOf(focus_->object());
+            item && buttonAt(item->rect.center()) == focus_)
+            focus_->click();
+    }
+}
+
+void registerCoreComponents() {
+    auto& r = Registry::global();
+    r.add<Canvas>("Canvas");
+    r.add<UIRect>("UIRect");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<Terrain>("Terrain");
+}
+
+}  // namespace engine
