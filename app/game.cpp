@@ -84,6 +84,7 @@ int run(const Options& o) {
 
     engine::SceneFiles files(contentDir(o));
     try {
+        engine.settings().loadFile(files.contentDir() + "/settings.json");
         engine.scenes().setBuildList(files.readBuildList());
         engine.scenes().setLoader(files.loader());
         if (scenario) {
@@ -98,6 +99,9 @@ int run(const Options& o) {
             if (engine.platform().quitRequested()) break;
         }
     } catch (const engine::SceneFileError& e) {
+        std::cerr << "farm-tractor: " << e.what() << "\n";
+        return 2;
+    } catch (const std::runtime_error& e) {
         std::cerr << "farm-tractor: " << e.what() << "\n";
         return 2;
     }

@@ -19,6 +19,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
+#include "engine/core/settings.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
@@ -61,6 +62,7 @@ public:
     AudioListener& listener() { return listener_; }
     Random& random() { return random_; }
     UI& ui() { return ui_; }
+    Settings& settings() { return settings_; }
     Registry& registry() { return Registry::global(); }
 
     // Systems (physics, audio, drawing) plug into the frame; the engine owns them.
@@ -151,6 +153,7 @@ private:
     AudioListener listener_;
     Random random_;
     UI ui_{*this};
+    Settings settings_;
     std::vector<std::unique_ptr<System>> systems_;
     std::function<void()> draw_;
 

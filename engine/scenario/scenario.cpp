@@ -150,8 +150,8 @@ int ScenarioRunner::runText(const std::string& text, const std::string& name) {
                     inQuotes = true;
                     cur.quoted = true;
                     have = true;
-                } else if (c == '#') {
-                    break;
+                } else if (c == '#' && !have) {
+                    break;  // a comment; inside a token (Type#k) it is part of the selector
                 } else if (c == ' ' || c == '\t' || c == '\r') {
                     if (have) tokens.push_back(cur);
                     cur = {};

@@ -305,6 +305,22 @@ void UI::processInput() {
     }
 }
 
+void ObjectSwitch::Show() {
+    if (target) target->setActive(true);
+}
+void ObjectSwitch::Hide() {
+    if (target) target->setActive(false);
+}
+void ObjectSwitch::Toggle() {
+    if (target) target->setActive(!target->activeSelf());
+}
+void ObjectSwitch::describe(ComponentType<ObjectSwitch>& t) {
+    t.field("target", &ObjectSwitch::target)
+        .operation("Show", &ObjectSwitch::Show)
+        .operation("Hide", &ObjectSwitch::Hide)
+        .operation("Toggle", &ObjectSwitch::Toggle);
+}
+
 void registerCoreComponents() {
     auto& r = Registry::global();
     r.add<Canvas>("Canvas");
@@ -313,6 +329,7 @@ void registerCoreComponents() {
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<Terrain>("Terrain");
+    r.add<ObjectSwitch>("ObjectSwitch");
 }
 
 }  // namespace engine

@@ -138,3 +138,16 @@ namespace engine {
 // Registers the core classes: Canvas, UIRect, Image, Text, Button and Terrain.
 void registerCoreComponents();
 }  // namespace engine
+
+namespace engine {
+// Shows, hides or toggles another object: lets a button open or close a panel without a
+// script of its own.
+class ObjectSwitch final : public Component {
+public:
+    Object* target = nullptr;
+    void Show();
+    void Hide();
+    void Toggle();
+    static void describe(ComponentType<ObjectSwitch>& t);
+};
+}  // namespace engine

@@ -1,0 +1,41 @@
+#include "engine/core/settings.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+
+void Settings::loadFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open the settings file " + path);
+    try {
+        doc_ = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error("the settings file " + path + " is not valid JSON: " + e.what());
+    }
+    if (!doc_.is_object())
+        throw std::runtime_error("the settings file " + path + " is not an object");
+}
+
+const nlohmann::json* Settings::at(const std::string& key) const {
+    const nlohmann::json* node = &doc_;
+    std::istringstream parts(key);
+    std::string part;
+    while (std::getline(parts, part, '.')) {
+        if (!node->is_object() || !node->contains(part)) return nullptr;
+        node = &(*node)[part];
+    }
+    return node;
+}
+
+std::string Settings::string(const std::string& key, const std::string& fallback) const {
+    const nlohmann::json* v = at(key);
+    return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+bool Settings::has(const std::string& key) const {
+    return at(key) != nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// Settings the game reads but never writes (links, share text, ad identifiers), from
+// content/settings.json. Keys are dotted paths: "links.mainMenu.rate".
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Settings {
+public:
+    // Reads a JSON file; throws std::runtime_error naming the file and what is wrong.
+    void loadFile(const std::string& path);
+    void set(nlohmann::json doc) { doc_ = std::move(doc); }
+
+    // The string at that path, or `fallback` when there is none.
+    std::string string(const std::string& key, const std::string& fallback = "") const;
+    bool has(const std::string& key) const;
+
+private:
+    const nlohmann::json* at(const std::string& key) const;
+    nlohmann::json doc_ = nlohmann::json::object();
+};
+
+}  // namespace engine
