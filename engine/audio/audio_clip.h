@@ -1,0 +1,41 @@
+// Audio clips: PCM float samples with a rate and a name, and the library of the game's clips.
+//
+// The clips are synthesised in code the first time they are asked for, so the repository
+// carries no audio files. A clip in the library lives as long as the process: voices that are
+// still sounding may point at it from the audio thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AudioClip {
+    std::string name;
+    int sampleRate = 44100;
+    int channels = 1;            // 1 mono or 2 stereo
+    std::vector<float> samples;  // interleaved when stereo
+
+    std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+    double duration() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0.0; }
+    // A mono clip answers the same sample on every channel.
+    float at(std::size_t frame, int channel) const {
+        return samples[frame * channels + (channels == 1 ? 0 : channel)];
+    }
+    float peak() const;
+    float rms() const;
+};
+
+class AudioClips {
+public:
+    // The clip of that name, made on first use; null when no clip has the name. Thread-safe.
+    static const AudioClip* get(const std::string& name);
+    // Every name get() answers, the built-in clips first.
+    static std::vector<std::string> names();
+    // Adds a clip made elsewhere. A name already taken is refused (std::invalid_argument):
+    // sounding voices may still read the clip it names.
+    static const AudioClip& add(AudioClip clip);
+};
+
+}  // namespace engine

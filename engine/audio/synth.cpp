@@ -1,0 +1,338 @@
+#include "engine/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+namespace engine::synth {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925;
+
+double hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+long frameAt(double seconds) {
+    return std::lround(seconds * kRate);
+}
+
+// Fixed-seed noise in [-1, 1]: the same clips on every run.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    float next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return float(state_ >> 8) / float(1u << 23) - 1.0f;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// Where sounds are laid down. A wrapping canvas carries what runs past its end round to the
+// start, so a clip made on it loops without a seam.
+class Canvas {
+public:
+    Canvas(double seconds, int channels, bool wrap)
+        : channels_(channels),
+          wrap_(wrap),
+          frames_(frameAt(seconds)),
+          samples_(std::size_t(frames_) * channels, 0.0f) {}
+
+    long frames() const { return frames_; }
+    // pan 0 is left, 1 is right; a mono canvas ignores it.
+    void add(long frame, float v, float pan = 0.5f) {
+        if (wrap_)
+            frame = ((frame % frames_) + frames_) % frames_;
+        else if (frame < 0 || frame >= frames_)
+            return;
+        if (channels_ == 1) {
+            samples_[frame] += v;
+            return;
+        }
+        samples_[frame * 2] += v * std::sqrt(1.0f - pan);
+        samples_[frame * 2 + 1] += v * std::sqrt(pan);
+    }
+    float& at(long frame) { return samples_[frame * channels_]; }
+
+    AudioClip finish(const char* name, float peak) && {
+        float loudest = 0.0f;
+        for (float s : samples_)
+            loudest = std::max(loudest, std::fabs(s));
+        if (loudest > 0.0f)
+            for (float& s : samples_)
+                s *= peak / loudest;
+        AudioClip clip;
+        clip.name = name;
+        clip.sampleRate = kRate;
+        clip.channels = channels_;
+        clip.samples = std::move(samples_);
+        return clip;
+    }
+
+private:
+    int channels_;
+    bool wrap_;
+    long frames_;
+    std::vector<float> samples_;
+};
+
+// A sum of harmonics of one phase, amplitudes from the list.
+float harmonics(double phase, std::initializer_list<float> amps) {
+    float v = 0.0f;
+    int k = 1;
+    for (float a : amps)
+        v += a * float(std::sin(phase * k++));
+    return v;
+}
+
+// --- farm-tune: a folk tune in G, 120 beats a minute, twelve bars of four beats -------------
+
+constexpr double kBeat = 0.5;
+constexpr int kBars = 12;
+
+struct Note {
+    int midi;  // 0 is a rest
+    double beats;
+};
+
+struct Chord {
+    int root, fifth;
+    int triad[3];
+};
+
+constexpr Chord kG{43, 50, {55, 59, 62}};
+constexpr Chord kC{48, 43, {55, 60, 64}};
+constexpr Chord kD{50, 45, {54, 57, 62}};
+constexpr Chord kEm{40, 47, {55, 59, 64}};
+
+const Chord* const kChords[kBars] = {&kG, &kG, &kC, &kD, &kG, &kEm, &kC, &kD, &kG, &kC, &kD, &kG};
+
+// Each bar holds four beats; the last bar runs up into the first, so the loop carries on.
+const std::vector<Note> kMelody[kBars] = {
+    {{74, .5}, {71, .5}, {67, 1}, {71, .5}, {74, .5}, {79, 1}},
+    {{78, .5}, {79, .5}, {76, .5}, {74, .5}, {71, 1}, {74, 1}},
+    {{76, 1}, {72, .5}, {76, .5}, {79, 1}, {76, 1}},
+    {{74, .5}, {76, .5}, {74, .5}, {72, .5}, {71, 1}, {69, 1}},
+    {{71, .5}, {72, .5}, {74, 1}, {67, .5}, {69, .5}, {71, 1}},
+    {{76, 1}, {74, .5}, {71, .5}, {67, 1}, {71, 1}},
+    {{72, .5}, {74, .5}, {76, .5}, {72, .5}, {69, 1}, {72, 1}},
+    {{74, 1.5}, {72, .5}, {71, 1}, {69, 1}},
+    {{79, 1}, {74, .5}, {71, .5}, {79, 1}, {74, 1}},
+    {{76, .5}, {78, .5}, {79, .5}, {76, .5}, {72, 1}, {76, 1}},
+    {{74, .5}, {72, .5}, {71, .5}, {69, .5}, {66, 1}, {69, 1}},
+    {{67, 2}, {69, .5}, {71, .5}, {72, 1}},
+};
+
+// The tune: a reed voice like a small accordion, two slightly apart reeds for warmth.
+void reed(Canvas& c, double start, double beats, int midi) {
+    const double f = hz(midi);
+    const double gate = beats * kBeat * 0.9;
+    const long n = frameAt(gate + 0.15);
+    double p1 = 0, p2 = 0;
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        double vibrato = 1.0 + 0.003 * std::sin(kTwoPi * 5.5 * t) * std::min(1.0, t / 0.2);
+        p1 += kTwoPi * f * vibrato / kRate;
+        p2 += kTwoPi * f * 1.0035 * vibrato / kRate;
+        const std::initializer_list<float> amps = {1.0f, .55f, .35f, .22f, .14f, .08f};
+        float w = 0.5f * (harmonics(p1, amps) + harmonics(p2, amps));
+        double env = std::min(1.0, t / 0.012) * std::exp(-t / 2.0);
+        if (t > gate) env *= std::exp(-(t - gate) / 0.03);
+        c.add(frameAt(start) + i, float(0.22 * env) * w, 0.58f);
+    }
+}
+
+// Plucked bass, the "oom" on beats one and three.
+void bass(Canvas& c, double start, int midi) {
+    const double f = hz(midi);
+    const long n = frameAt(0.7);
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.25);
+        float w = harmonics(kTwoPi * f * t, {1.0f, .25f, .1f});
+        c.add(frameAt(start) + i, float(0.35 * env) * w, 0.5f);
+    }
+}
+
+// A light strum of the chord, the "pah" on beats two and four.
+void strum(Canvas& c, double start, const int (&triad)[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double f = hz(triad[k]);
+        const double offset = start + 0.008 * k;
+        const long n = frameAt(0.35);
+        for (long i = 0; i < n; ++i) {
+            double t = double(i) / kRate;
+            double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.09);
+            float w = harmonics(kTwoPi * f * t, {1.0f, .4f, .2f, .1f});
+            c.add(frameAt(offset) + i, float(0.07 * env) * w, 0.35f);
+        }
+    }
+}
+
+void kick(Canvas& c, double start) {
+    const long n = frameAt(0.2);
+    double phase = 0;
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        phase += kTwoPi * (45.0 + 70.0 * std::exp(-t / 0.03)) / kRate;
+        double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.07);
+        c.add(frameAt(start) + i, float(0.3 * env * std::sin(phase)), 0.5f);
+    }
+}
+
+void shaker(Canvas& c, double start, float level, Noise& noise) {
+    const long n = frameAt(0.07);
+    float previous = 0.0f;
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        float x = noise.next();
+        float high = x - previous;  // a first difference keeps only the hiss
+        previous = x;
+        double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.018);
+        c.add(frameAt(start) + i, level * float(env) * high, 0.62f);
+    }
+}
+
+// --- small effects ----------------------------------------------------------------------------
+
+// A tone of a few harmonics with an attack and an exponential fall.
+void tone(Canvas& c, double start, double seconds, double f, double decay, float level,
+          std::initializer_list<float> amps) {
+    const long n = frameAt(seconds);
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        double env = std::min(1.0, t / 0.004) * std::exp(-t / decay);
+        double tail = std::min(1.0, (seconds - t) / 0.01);  // ends at zero, never on a step
+        c.add(frameAt(start) + i, float(level * env * tail) * harmonics(kTwoPi * f * t, amps));
+    }
+}
+
+}  // namespace
+
+AudioClip farmTune() {
+    Canvas c(kBars * 4 * kBeat, 2, true);
+    Noise noise(20261222u);
+    for (int bar = 0; bar < kBars; ++bar) {
+        const double barStart = bar * 4 * kBeat;
+        double t = barStart;
+        for (const Note& n : kMelody[bar]) {
+            if (n.midi) reed(c, t, n.beats, n.midi);
+            t += n.beats * kBeat;
+        }
+        const Chord& chord = *kChords[bar];
+        bass(c, barStart, chord.root);
+        bass(c, barStart + 2 * kBeat, chord.fifth);
+        strum(c, barStart + kBeat, chord.triad);
+        strum(c, barStart + 3 * kBeat, chord.triad);
+        kick(c, barStart);
+        kick(c, barStart + 2 * kBeat);
+        for (int eighth = 0; eighth < 8; ++eighth)
+            shaker(c, barStart + eighth * kBeat / 2, eighth % 2 ? 0.08f : 0.045f, noise);
+    }
+    return std::move(c).finish("farm-tune", 0.7f);
+}
+
+AudioClip click() {
+    Canvas c(0.04, 1, false);
+    Noise noise(7u);
+    for (long i = 0; i < c.frames(); ++i) {
+        double t = double(i) / kRate;
+        double tail = std::min(1.0, (0.04 - t) / 0.008);
+        double v = 0.6 * std::exp(-t / 0.004) * std::sin(kTwoPi * 1800 * t) +
+                   0.3 * std::exp(-t / 0.008) * std::sin(kTwoPi * 600 * t) +
+                   0.1 * std::exp(-t / 0.0015) * noise.next();
+        c.add(i, float(v * std::min(1.0, t / 0.0005) * tail));
+    }
+    return std::move(c).finish("click", 0.5f);
+}
+
+AudioClip engineHum() {
+    // Two seconds of a four-cylinder diesel at idle: 25 firing pulses a second. Every
+    // frequency is a whole multiple of 0.5 Hz and the canvas wraps, so the loop is seamless.
+    constexpr double kLength = 2.0;
+    constexpr int kPulses = 50;
+    Canvas c(kLength, 1, true);
+    Noise noise(1234u);
+    const long period = c.frames() / kPulses;
+    // Strokes sit between the loop's ends, so the seam falls in a quiet stretch.
+    for (int p = 0; p < kPulses; ++p) {
+        float gain = 0.85f + 0.15f * (0.5f + 0.5f * noise.next());  // no two strokes alike
+        float breath = 0.0f;
+        for (long i = 0; i < 2 * period; ++i) {
+            double t = double(i) / kRate;
+            breath += 0.15f * (noise.next() - breath);
+            double v = std::exp(-t / 0.018) *
+                           (std::sin(kTwoPi * 70 * t) + 0.5 * std::sin(kTwoPi * 140 * t + 0.7)) +
+                       0.6 * std::exp(-t / 0.006) * breath;
+            c.add(p * period + period / 2 + i, gain * float(v));
+        }
+    }
+    for (long i = 0; i < c.frames(); ++i) {
+        double t = double(i) / kRate;
+        c.add(i, float(0.35 * std::sin(kTwoPi * 25 * t) + 0.2 * std::sin(kTwoPi * 50 * t + 1.0)));
+    }
+    // A gentle low-pass, run round the loop twice so its start matches its end.
+    float state = 0.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (long i = 0; i < c.frames(); ++i) {
+            state += 0.3f * (c.at(i) - state);
+            if (pass == 1) c.at(i) = state;
+        }
+    }
+    return std::move(c).finish("engine-hum", 0.6f);
+}
+
+AudioClip coin() {
+    Canvas c(0.35, 1, false);
+    tone(c, 0.0, 0.08, 988, 0.5, 0.6f, {1.0f, 0.0f, .2f});
+    tone(c, 0.07, 0.28, 1319, 0.09, 0.6f, {1.0f, 0.0f, .2f});
+    return std::move(c).finish("coin", 0.5f);
+}
+
+AudioClip ring() {
+    // A small bell: partials a bell's odd ratios apart, the higher ones dying sooner.
+    Canvas c(1.5, 1, false);
+    struct Partial {
+        double ratio, level, decay;
+    };
+    for (auto [ratio, level, decay] :
+         {Partial{1.0, 1.0, 0.6}, {2.0, .5, .4}, {2.76, .35, .25}, {5.4, .15, .12}})
+        tone(c, 0.0, 1.5, 880 * ratio, decay, float(level), {1.0f});
+    return std::move(c).finish("ring", 0.5f);
+}
+
+AudioClip fail() {
+    // Three steps down and a long sigh at the bottom.
+    Canvas c(1.4, 1, false);
+    const int notes[] = {67, 66, 65, 64};
+    for (int i = 0; i < 4; ++i) {
+        double length = i < 3 ? 0.26 : 0.62;
+        tone(c, i * 0.25, length, hz(notes[i]), i < 3 ? 0.3 : 0.5, 0.5f,
+             {1.0f, 0.0f, .33f, 0.0f, .2f});
+    }
+    return std::move(c).finish("fail", 0.5f);
+}
+
+AudioClip clear() {
+    // Up the C major chord and a bright held top with the chord under it.
+    Canvas c(1.3, 1, false);
+    const int run[] = {72, 76, 79};
+    for (int i = 0; i < 3; ++i)
+        tone(c, i * 0.12, 0.16, hz(run[i]), 0.3, 0.5f, {1.0f, .3f, .15f});
+    for (int note : {84, 72, 76, 79})
+        tone(c, 0.36, 0.9, hz(note), 0.45, note == 84 ? 0.5f : 0.2f, {1.0f, .3f, .15f});
+    return std::move(c).finish("clear", 0.55f);
+}
+
+const std::vector<Recipe>& recipes() {
+    static const std::vector<Recipe> all = {
+        {"farm-tune", farmTune}, {"click", click}, {"engine-hum", engineHum}, {"coin", coin},
+        {"ring", ring},          {"fail", fail},   {"clear", clear},
+    };
+    return all;
+}
+
+}  // namespace engine::synth

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/synth.h"
+
+using engine::AudioClip;
+using engine::AudioClips;
+
+namespace {
+
+// The largest jump between neighbouring frames, and the typical one, on channel 0.
+struct Steps {
+    float largest = 0.0f;
+    float rms = 0.0f;
+};
+Steps steps(const AudioClip& c) {
+    Steps s;
+    double sum = 0.0;
+    for (std::size_t i = 1; i < c.frames(); ++i) {
+        float d = std::fabs(c.at(i, 0) - c.at(i - 1, 0));
+        s.largest = std::max(s.largest, d);
+        sum += double(d) * d;
+    }
+    s.rms = float(std::sqrt(sum / double(c.frames())));
+    return s;
+}
+
+TEST(Clips, TheBuiltInClipsHaveTheirShape) {
+    struct Case {
+        const char* name;
+        double minSeconds, maxSeconds;
+        int channels;
+        bool loops;
+    };
+    const Case cases[] = {
+        {"farm-tune", 16.0, 32.0, 2, true}, {"click", 0.02, 0.06, 1, false},
+        {"engine-hum", 0.5, 4.0, 1, true},  {"coin", 0.1, 0.6, 1, false},
+        {"ring", 0.5, 2.0, 1, false},       {"fail", 0.5, 2.0, 1, false},
+        {"clear", 0.5, 2.0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioClip* clip = AudioClips::get(c.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name, c.name);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_GE(clip->duration(), c.minSeconds);
+        EXPECT_LE(clip->duration(), c.maxSeconds);
+        for (float s : clip->samples)
+            ASSERT_TRUE(std::isfinite(s));
+        EXPECT_GT(clip->peak(), 0.2f);
+        EXPECT_LE(clip->peak(), 0.8f) << "room left for several sounds at once";
+        Steps st = steps(*clip);
+        for (int ch = 0; ch < clip->channels; ++ch) {
+            float first = clip->at(0, ch);
+            float last = clip->at(clip->frames() - 1, ch);
+            if (c.loops) {
+                // Wrapping round is no bigger a step than the clip takes anywhere else.
+                EXPECT_LE(std::fabs(first - last), st.largest);
+                EXPECT_LE(std::fabs(first - last), 6.0f * st.rms + 1e-3f);
+            } else {
+                EXPECT_LT(std::fabs(first), 0.02f) << "starts without a click";
+                EXPECT_LT(std::fabs(last), 0.02f) << "ends without a click";
+            }
+        }
+    }
+    EXPECT_EQ(AudioClips::get("no such clip"), nullptr);
+}
+
+TEST(Clips, TheTuneIsModeratelyLoudAndNotHarsh) {
+    const AudioClip& tune = *AudioClips::get("farm-tune");
+    EXPECT_GT(tune.rms(), 0.05f);
+    EXPECT_LT(tune.rms(), 0.3f);
+    // No second of it is silent: the loop keeps playing music throughout.
+    const std::size_t second = std::size_t(tune.sampleRate) * 2;
+    for (std::size_t at = 0; at + second <= tune.samples.size(); at += second) {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + second; ++i)
+            sum += double(tune.samples[i]) * tune.samples[i];
+        EXPECT_GT(std::sqrt(sum / double(second)), 0.02) << "second " << at / second;
+    }
+    // Harsh means energy in fast sample-to-sample changes; a folk tune keeps little there.
+    EXPECT_LT(steps(tune).rms, 0.2f * tune.rms());
+}
+
+TEST(Clips, SynthesisIsDeterministic) {
+    EXPECT_EQ(engine::synth::click().samples, engine::synth::click().samples);
+    EXPECT_EQ(engine::synth::engineHum().samples, AudioClips::get("engine-hum")->samples);
+}
+
+TEST(Clips, FirstUseFromManyThreadsMakesOneClip) {
+    std::vector<const AudioClip*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = AudioClips::get("coin"); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_NE(seen[0], nullptr);
+    EXPECT_EQ(std::set<const AudioClip*>(seen.begin(), seen.end()).size(), 1u);
+}
+
+TEST(Clips, AddedClipsAreFoundAndNamesAreNotReused) {
+    AudioClip beep;
+    beep.name = "test-beep";
+    beep.samples.assign(100, 0.1f);
+    const AudioClip& added = AudioClips::add(beep);
+    EXPECT_EQ(AudioClips::get("test-beep"), &added);
+    auto names = AudioClips::names();
+    EXPECT_EQ(names.front(), "farm-tune");
+    EXPECT_NE(std::find(names.begin(), names.end(), "test-beep"), names.end());
+
+    struct Case {
+        const char* name;
+        int channels, rate;
+    };
+    const Case refused[] = {{"test-beep", 1, 44100},
+                            {"click", 1, 44100},
+                            {"test-five", 5, 44100},
+                            {"test-norate", 1, 0}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        AudioClip bad = beep;
+        bad.name = c.name;
+        bad.channels = c.channels;
+        bad.sampleRate = c.rate;
+        EXPECT_THROW(AudioClips::add(bad), std::invalid_argument);
+    }
+}
+
+}  // namespace
