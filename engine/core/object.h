@@ -137,12 +137,13 @@ private:
 }  // namespace engine
 
 #include "engine/core/component.h"
+#include "engine/core/registry.h"
 
 namespace engine {
 
 template <class T>
 T* Object::addComponent() {
-    return static_cast<T*>(addComponent(T::info()));
+    return static_cast<T*>(addComponent(componentInfo<T>()));
 }
 
 template <class T>

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/scenario/scenario.h"
+#include "engine/scene/scene_file.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+// The runner on the engine's own test scenes (tests/content).
+class Runner : public testing_support::EngineTest {
+protected:
+    Runner() : files(std::string(FT_SOURCE_DIR) + "/tests/content") {
+        engine.scenes().setBuildList(files.readBuildList());
+        engine.scenes().setLoader(files.loader());
+    }
+    int play(const std::string& text) {
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        engine::ScenarioRunner runner(engine, files);
+        int status = runner.runText(text, "t.scn");
+        err = ::testing::internal::GetCapturedStderr();
+        out = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+    engine::SceneFiles files;
+    std::string err, out;
+};
+
+TEST_F(Runner, PassingChecksExitZero) {
+    EXPECT_EQ(play("load First\nexpect scene First\nexpect active /Canvas/Cover false\n"), 0);
+    EXPECT_EQ(out, "2 passed, 0 failed\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(Runner, AFailedCheckSaysWhatAndGoesOn) {
+    EXPECT_EQ(play("load First\nexpect active /Canvas/Cover true   # wrong\nexpect scene 0\n"), 1);
+    EXPECT_EQ(err, "FAIL t.scn:2: expect active /Canvas/Cover true: expected true, got false\n");
+    EXPECT_EQ(out, "1 passed, 1 failed\n");
+}
+
+TEST_F(Runner, ALineThatCannotRunStopsWithStatusTwo) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"load First\nfly away\nexpect scene 0\n", "ERROR t.scn:2: unknown command fly\n"},
+        {"load First\npress /Canvas/Nothing\n", "ERROR t.scn:2: /Canvas/Nothing names nothing\n"},
+        {"load Nowhere\n", "ERROR t.scn:1: no scene named Nowhere in the build list\n"},
+        {"load First\ncall ObjectSwitch.Toggle 3\n", "ERROR t.scn:2: Toggle takes no argument\n"},
+        {"load First\nexpect text \"unclosed\n", "ERROR t.scn:2: a quote is not closed\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(play(c.text), 2) << c.text;
+        EXPECT_EQ(err, c.error) << c.text;
+        EXPECT_EQ(out, "0 passed, 0 failed\n") << c.text;
+    }
+}
+
+TEST_F(Runner, LogWindowsStartAtMark) {
+    EXPECT_EQ(play("load First\nmark\nexpect no-log hello\nload Nowhere2\n"), 2);
+    engine::log("hello");
+    EXPECT_EQ(play("mark\nexpect log-count 0 hello\n"), 0);
+}
+
+}  // namespace

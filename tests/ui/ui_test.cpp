@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+// A canvas with a button under an optional cover, built in code.
+class Ui : public testing_support::EngineTest {
+protected:
+    Ui() {
+        canvas = engine.createObject("Canvas");
+        canvas->addComponent<engine::Canvas>();
+        button = element("Button", canvas, {640, 360}, {200, 80});
+        button->addComponent<engine::Image>();
+        target = engine.createObject("Target");
+        target->setActive(false);
+        auto* sw = engine.createObject("Switch")->addComponent<engine::ObjectSwitch>();
+        sw->target = target;
+        btn = button->addComponent<engine::Button>();
+        btn->onClick = {"/Switch ObjectSwitch.Toggle"};
+        cover = element("Cover", canvas, {640, 360}, {1280, 720});
+        cover->addComponent<engine::Image>();
+        cover->setActive(false);
+    }
+    engine::Object* element(const char* name, engine::Object* parent, engine::Vec2 centre,
+                            engine::Vec2 size) {
+        auto* o = engine.createObject(name, parent);
+        auto* r = o->addComponent<engine::UIRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->position = centre;
+        r->size = size;
+        return o;
+    }
+    void click(engine::Vec2 at) {
+        engine.input().pushPointer({engine::PointerEvent::Type::Down, at, 0});
+        engine.input().pushPointer({engine::PointerEvent::Type::Up, at, 0});
+        frames(1);
+    }
+    engine::Object *canvas, *button, *cover, *target;
+    engine::Button* btn;
+};
+
+TEST_F(Ui, PressesReachOnlyShownUncoveredInteractableButtons) {
+    struct Case {
+        const char* what;
+        bool covered, interactable, shown, clicks;
+    } cases[] = {
+        {"plain", false, true, true, true},
+        {"covered", true, true, true, false},
+        {"not interactable", false, false, true, false},
+        {"hidden", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        target->setActive(false);
+        cover->setActive(c.covered);
+        btn->interactable = c.interactable;
+        button->setActive(c.shown);
+        EXPECT_EQ(engine.ui().press(*btn), c.clicks) << c.what;
+        EXPECT_EQ(target->activeSelf(), c.clicks) << c.what;
+    }
+}
+
+TEST_F(Ui, PointerClickNeedsPressAndReleaseOnTheSameButton) {
+    click({640, 360});
+    EXPECT_TRUE(target->activeSelf());
+    engine.input().pushPointer({engine::PointerEvent::Type::Down, {640, 360}, 0});
+    engine.input().pushPointer({engine::PointerEvent::Type::Up, {10, 10}, 0});
+    frames(1);
+    EXPECT_TRUE(target->activeSelf()) << "released elsewhere: no click";
+    click({10, 10});
+    EXPECT_TRUE(target->activeSelf());
+}
+
+TEST_F(Ui, LayoutScalesTheReferenceToTheScreen) {
+    engine.input().setScreenSize({2560, 1440});
+    engine.ui().layout();
+    const engine::UIItem* item = engine.ui().itemOf(*button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->rect.w, 400);
+    EXPECT_FLOAT_EQ(item->rect.center().x, 1280);
+    click({1280, 720});
+    EXPECT_TRUE(target->activeSelf());
+}
+
+TEST_F(Ui, KeyboardFocusMovesWithTabAndReturnClicks) {
+    engine.input().setKey("tab", true);
+    frames(1);
+    engine.input().setKey("tab", false);
+    EXPECT_EQ(engine.ui().focus(), btn);
+    engine.input().setKey("return", true);
+    frames(1);
+    engine.input().setKey("return", false);
+    EXPECT_TRUE(target->activeSelf());
+}
+
+}  // namespace
