@@ -637,13 +637,13 @@ struct PhysicsSystem::Impl {
         }
     }
 
-    void applyControls(Body& b) {
+    void applyControls(Body& b, float dt) {
         WheeledBody& w = *b.wheeled;
         refreshWheels(b);
         for (int i = 0; i < b.vehicle->getNumWheels() && i < w.wheelCount(); ++i) {
             const auto& c = w.controls_[static_cast<std::size_t>(i)];
             b.vehicle->applyEngineForce(c.engine, i);
-            b.vehicle->setBrake(c.brake, i);
+            b.vehicle->setBrake(c.brake * dt, i);  // Bullet takes an impulse per step
             b.vehicle->setSteeringValue(glm::radians(c.steer), i);
         }
     }
@@ -671,7 +671,7 @@ struct PhysicsSystem::Impl {
 
     // ---- the step --------------------------------------------------------------------------
 
-    void preStep() {
+    void preStep(float dt) {
         for (auto& bp : bodies) {
             Body& b = *bp;
             const Transform& t = b.key->transform();
@@ -695,7 +695,7 @@ struct PhysicsSystem::Impl {
         }
         if (!dirtyKeys.empty()) sync();
         for (auto& bp : bodies)
-            if (bp->wheeled && bp->vehicle) applyControls(*bp);
+            if (bp->wheeled && bp->vehicle) applyControls(*bp, dt);
     }
 
     // A script put the object somewhere: statics and kinematics follow, dynamics teleport.
@@ -857,7 +857,7 @@ struct PhysicsSystem::Impl {
 
     void step(float dt) {
         sync();
-        preStep();
+        preStep(dt);
         world.stepSimulation(dt, 0, dt);
         postStep();
         moveTriggers();
