@@ -1,15 +1,26 @@
 #include "app/game.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
+#include "ads/ads.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
+#include "engine/window/window.h"
+#include "menus/menus.h"
+#include "vehicle/register.h"
 
 namespace app {
 
@@ -17,6 +28,12 @@ namespace fs = std::filesystem;
 
 void registerAll() {
     engine::registerCoreComponents();
+    engine::registerRenderComponents();
+    engine::registerPhysicsComponents();
+    engine::registerAudioComponents();
+    vehicle::registerComponents();
+    ads::registerComponents();
+    menus::registerComponents();
 }
 
 namespace {
@@ -33,32 +50,70 @@ bool haveDisplay() {
     return (x && *x) || (w && *w);
 }
 
-int startScene(engine::Engine& engine, const std::string& which) {
-    if (which.empty()) {
-        engine.loadSceneNow(0);
-        return 0;
-    }
+int sceneIndex(engine::Engine& engine, const std::string& which) {
+    if (which.empty()) return 0;
     int index = engine.scenes().indexOf(which);
-    if (index < 0) {
-        char* end = nullptr;
-        long n = std::strtol(which.c_str(), &end, 10);
-        if (end && *end == '\0' && n >= 0 &&
-            n < static_cast<long>(engine.scenes().buildList().size()))
-            index = static_cast<int>(n);
-    }
-    if (index < 0) {
-        std::cerr << "farm-tractor: no scene \"" << which << "\" in the build list\n";
-        return 2;
-    }
-    engine.loadSceneNow(index);
-    return 0;
+    if (index >= 0) return index;
+    char* end = nullptr;
+    long n = std::strtol(which.c_str(), &end, 10);
+    if (end && *end == '\0' && n >= 0 && n < static_cast<long>(engine.scenes().buildList().size()))
+        return static_cast<int>(n);
+    return -1;
 }
+
+// The window, its renderer and the frame pacing of a windowed run.
+class Screen {
+public:
+    Screen(engine::Engine& engine, const Options& o, const std::string& dataDir)
+        : engine_(engine),
+          window_(engine::WindowOptions{"Farm Tractor", o.width, o.height, o.fullscreen, o.vsync,
+                                        true, true, dataDir}) {
+        engine.input().setScreenSize(window_.size());
+        engine.setDrawHook([this] { draw(); });
+    }
+    ~Screen() { engine_.setDrawHook({}); }
+
+    engine::Window& window() { return window_; }
+    void screenshotNextFrame(const std::string& path) { shot_ = path; }
+
+    // Sleeps what is left of the frame so the loop never spins a core.
+    void pace() {
+        using clock = std::chrono::steady_clock;
+        constexpr auto period = std::chrono::microseconds(16667);
+        next_ += period;
+        auto now = clock::now();
+        if (next_ < now - period) next_ = now;  // fell behind: start afresh
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    void draw() {
+        renderer_.draw(engine_);
+        if (!shot_.empty()) {
+            try {
+                window_.saveScreenshot(shot_);
+            } catch (const std::exception& e) {
+                std::cerr << "farm-tractor: " << e.what() << "\n";
+            }
+            shot_.clear();
+        }
+        if (window_.screenshotRequested()) window_.takeRequestedScreenshot();
+        window_.swap();
+    }
+
+    engine::Engine& engine_;
+    engine::Window window_;
+    engine::Renderer renderer_;
+    std::string shot_;
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
 int run(const Options& o) {
     const bool scenario = !o.script.empty();
-    if (!o.headless && !scenario && !haveDisplay()) {
+    const bool windowed = !o.headless;
+    if (windowed && !haveDisplay()) {
         std::cerr << "farm-tractor: no display found; run it as `xvfb-run ./play` or with "
                      "--headless\n";
         return 2;
@@ -82,6 +137,22 @@ int run(const Options& o) {
     }
     engine.setStore(std::make_unique<engine::Store>(storeFile));
 
+    std::unique_ptr<Screen> screen;
+    if (windowed) {
+        try {
+            screen = std::make_unique<Screen>(engine, o, data);
+        } catch (const std::exception& e) {
+            std::cerr << "farm-tractor: cannot open the game window (" << e.what()
+                      << "); run it as `xvfb-run ./play` or with --headless\n";
+            return 2;
+        }
+    }
+    engine.platform().setLive(windowed && !scenario);
+    engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
+    engine.addSystem(std::make_unique<engine::AudioSystem>(
+        engine, windowed && !scenario ? engine::AudioSystem::Device::Sdl
+                                      : engine::AudioSystem::Device::Null));
+
     engine::SceneFiles files(contentDir(o));
     try {
         engine.settings().loadFile(files.contentDir() + "/settings.json");
@@ -89,14 +160,32 @@ int run(const Options& o) {
         engine.scenes().setLoader(files.loader());
         if (scenario) {
             engine::ScenarioRunner runner(engine, files);
+            if (screen)
+                runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
             return runner.run(o.script);
         }
-        if (int status = startScene(engine, o.scene)) return status;
+        int start = sceneIndex(engine, o.scene);
+        if (start < 0) {
+            std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
+            return 2;
+        }
+        engine.loadSceneNow(start);
 
-        const float dt = 1.0f / static_cast<float>(o.fps);
+        const float headlessDt = 1.0f / static_cast<float>(o.fps);
+        auto last = std::chrono::steady_clock::now();
         for (long frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+            float dt = headlessDt;
+            if (screen) {
+                screen->window().pump(engine);
+                auto now = std::chrono::steady_clock::now();
+                dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+                last = now;
+                if (frame + 1 == o.frames && !o.screenshot.empty())
+                    screen->screenshotNextFrame(o.screenshot);
+            }
             engine.frame(dt);
             if (engine.platform().quitRequested()) break;
+            if (screen) screen->pace();
         }
     } catch (const engine::SceneFileError& e) {
         std::cerr << "farm-tractor: " << e.what() << "\n";

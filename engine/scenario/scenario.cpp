@@ -109,14 +109,8 @@ void ScenarioRunner::check(bool ok, const std::string& line, const std::string& 
 
 void ScenarioRunner::frames(long n) {
     const float dt = 1.0f / static_cast<float>(fps_);
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < n; ++i)
         engine_.frame(dt);
-        if (!pendingScreenshot_.empty()) {
-            if (screenshot_ && !screenshot_(pendingScreenshot_))
-                std::cerr << "note: could not save " << pendingScreenshot_ << "\n";
-            pendingScreenshot_.clear();
-        }
-    }
 }
 
 int ScenarioRunner::runText(const std::string& text, const std::string& name) {
@@ -588,7 +582,7 @@ void ScenarioRunner::runLine(const std::vector<Token>& t, const std::string& lin
             std::cerr << "note: " << file_ << ":" << lineNo_
                       << ": screenshots need a window; skipped\n";
         else
-            pendingScreenshot_ = t[1].text;
+            screenshot_(t[1].text);
     } else {
         error("unknown command " + cmd);
     }

@@ -22,8 +22,8 @@ public:
     // Plays text as if it were the file `name` (tests).
     int runText(const std::string& text, const std::string& name = "scenario");
 
-    // A screenshot hook for windowed runs; headless there is none.
-    void setScreenshot(std::function<bool(const std::string&)> s) { screenshot_ = std::move(s); }
+    // Windowed runs: asks for the next drawn frame to be saved as PNG. Headless there is none.
+    void setScreenshot(std::function<void(const std::string&)> s) { screenshot_ = std::move(s); }
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -43,13 +43,12 @@ private:
 
     Engine& engine_;
     SceneFiles& files_;
-    std::function<bool(const std::string&)> screenshot_;
+    std::function<void(const std::string&)> screenshot_;
     std::string file_;
     int lineNo_ = 0;
     int fps_ = 60;
     std::size_t mark_ = 0;
     int passed_ = 0, failed_ = 0;
-    std::string pendingScreenshot_;
 };
 
 }  // namespace engine
