@@ -1,0 +1,209 @@
+// Bodies, trigger entries, contact starts and ray casts on small scenes built in code.
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics.h"
+#include "engine/terrain/terrain.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using engine::Vec3;
+
+// Counts what the engine delivers to its object.
+class Recorder final : public engine::Component {
+public:
+    struct Entry {
+        engine::Object* other;
+        engine::Component* otherCollider;
+    };
+    std::vector<Entry> triggers;
+    std::vector<engine::ContactInfo> contacts;
+    static void describe(engine::ComponentType<Recorder>&) {}
+
+private:
+    void onTriggerEnter(const engine::TriggerInfo& t) override {
+        triggers.push_back({t.other, t.otherCollider});
+    }
+    void onContactStart(const engine::ContactInfo& c) override { contacts.push_back(c); }
+};
+
+class PhysicsTest : public testing_support::EngineTest {
+protected:
+    PhysicsTest() {
+        engine::registerPhysicsComponents();
+        engine::Registry::global().add<Recorder>("PhysicsRecorder");
+        physics = engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
+    }
+
+    engine::Object* ground() {
+        auto* g = engine.createObject("Ground");
+        g->transform().setPosition({0, -0.5f, 0});
+        g->addComponent<engine::BoxCollider>()->size = {100, 1, 100};
+        return g;
+    }
+
+    engine::Object* crate(const std::string& name, Vec3 at, float mass = 10) {
+        auto* o = engine.createObject(name);
+        o->transform().setPosition(at);
+        o->addComponent<engine::RigidBody>()->mass = mass;
+        o->addComponent<engine::BoxCollider>();
+        return o;
+    }
+
+    engine::Object* volume(const std::string& name, Vec3 at, Vec3 size) {
+        auto* o = engine.createObject(name);
+        o->transform().setPosition(at);
+        auto* c = o->addComponent<engine::BoxCollider>();
+        c->size = size;
+        c->isTrigger = true;
+        o->addComponent<Recorder>();
+        return o;
+    }
+
+    engine::PhysicsSystem* physics = nullptr;
+};
+
+TEST_F(PhysicsTest, BoxDroppedOnGroundSettlesOnItsTopAndStays) {
+    ground();
+    auto* box = crate("Box", {0, 3, 0});
+    frames(180);
+    EXPECT_NEAR(box->transform().position().y, 0.5f, 0.02f);
+    auto* rb = box->getComponent<engine::RigidBody>();
+    EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+    float y = box->transform().position().y;
+    frames(120);
+    EXPECT_NEAR(box->transform().position().y, y, 0.002f);
+}
+
+TEST_F(PhysicsTest, SettingTheTransformTeleportsAndStopsADynamicBody) {
+    ground();
+    auto* box = crate("Box", {0, 0.5f, 0});
+    frames(10);
+    box->getComponent<engine::RigidBody>()->setVelocity({5, 0, 0});
+    frames(5);
+    box->transform().setPosition({20, 0.5f, 20});
+    frames(1);
+    EXPECT_NEAR(box->transform().position().x, 20.0f, 0.05f);
+    EXPECT_LT(glm::length(box->getComponent<engine::RigidBody>()->velocity()), 0.5f);
+}
+
+TEST_F(PhysicsTest, DeactivatingTheGroundLetsABodyFall) {
+    auto* g = ground();
+    auto* box = crate("Box", {0, 0.5f, 0});
+    frames(30);
+    g->setActive(false);
+    frames(60);
+    EXPECT_LT(box->transform().position().y, -2.0f);
+    EXPECT_EQ(physics->bodyCount(), 1u);
+}
+
+// A body with its own collider and a child collider (like a vehicle and its loading tag)
+// drives through a volume: each collider enters once; leaving and coming back enters again.
+TEST_F(PhysicsTest, TriggerEntriesComeOncePerColliderAndAgainAfterLeaving) {
+    auto* zone = volume("Zone", {10, 0, 0}, {2, 4, 4});
+    auto* car = crate("Car", {0, 0, 0});
+    car->setTag("Car");
+    car->getComponent<engine::RigidBody>()->useGravity = false;
+    auto* tag = engine.createObject("LoadTag", car);
+    tag->addComponent<engine::BoxCollider>()->size = {1.2f, 1.2f, 1.2f};
+    car->addComponent<Recorder>();
+    frames(2);
+    car->getComponent<engine::RigidBody>()->setVelocity({10, 0, 0});
+    frames(90);  // 1.5 s: through the zone and out the other side
+    auto& got = zone->getComponent<Recorder>()->triggers;
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].other, car);
+    EXPECT_EQ(got[1].other, tag);
+    EXPECT_NE(got[0].otherCollider, got[1].otherCollider);
+    EXPECT_EQ(car->getComponent<Recorder>()->triggers.size(), 1u);  // its own collider's entry
+    EXPECT_EQ(car->getComponent<Recorder>()->triggers[0].other, zone);
+
+    car->transform().setPosition({0, 0, 0});
+    frames(2);
+    car->getComponent<engine::RigidBody>()->setVelocity({10, 0, 0});
+    frames(90);
+    EXPECT_EQ(got.size(), 4u);
+}
+
+TEST_F(PhysicsTest, TriggersIgnoreStaticCollidersAndTheirOwnBody) {
+    ground();  // overlaps the volume, but never enters it
+    auto* zone = volume("Zone", {0, 0, 0}, {4, 4, 4});
+    frames(30);
+    EXPECT_TRUE(zone->getComponent<Recorder>()->triggers.empty());
+}
+
+TEST_F(PhysicsTest, ABodyRestingOnAnotherStartsOneContact) {
+    auto* g = ground();
+    g->addComponent<Recorder>();
+    auto* box = crate("Box", {0, 1.0f, 0});
+    auto* child = engine.createObject("Lid", box);
+    child->transform().setLocalPosition({0, 0.6f, 0});
+    child->addComponent<engine::BoxCollider>()->size = {0.8f, 0.2f, 0.8f};
+    box->addComponent<Recorder>();
+    frames(240);
+    auto& onGround = g->getComponent<Recorder>()->contacts;
+    auto& onBox = box->getComponent<Recorder>()->contacts;
+    ASSERT_EQ(onGround.size(), 1u);
+    ASSERT_EQ(onBox.size(), 1u);
+    EXPECT_EQ(onGround[0].other, box);  // the object with the body, not the child collider
+    EXPECT_EQ(onBox[0].other, g);
+    ASSERT_FALSE(onBox[0].points.empty());
+    EXPECT_NEAR(onBox[0].points[0].point.y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheFirstSolidHitWithinMaskAndRange) {
+    ground();
+    auto* wall = engine.createObject("Wall");
+    wall->transform().setPosition({0, 5, 0});
+    auto* wc = wall->addComponent<engine::BoxCollider>();
+    wc->size = {2, 2, 2};
+    wc->layer = 3;
+    volume("Fog", {0, 8, 0}, {2, 2, 2});
+    struct Case {
+        std::uint32_t mask;
+        bool triggers;
+        float maxDistance;
+        const char* expect;  // null: no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {~0u, false, 50, "Wall", 4},  // from y = 10 down to the wall's top at 6
+        {~0u, true, 50, "Fog", 1},    // the volume's top at 9
+        {~(1u << 3), false, 50, "Ground", 10},
+        {~0u, false, 3, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        auto hit = physics->raycast({0, 10, 0}, {0, -1, 0}, c.maxDistance, c.mask, c.triggers);
+        if (!c.expect) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.expect;
+        EXPECT_EQ(hit->object->name(), c.expect);
+        EXPECT_NEAR(hit->distance, c.distance, 0.02f) << c.expect;
+        EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsTest, TerrainColliderCarriesBodiesOnItsHeights) {
+    auto* land = engine.createObject("Land");
+    auto* t = land->addComponent<engine::Terrain>();
+    t->size = 100;
+    t->resolution = 51;
+    t->bumps = {{0, 0, 30}};
+    t->bumpHeights = {4};
+    land->addComponent<engine::TerrainCollider>();
+    auto hit = physics->raycast({10, 20, 5}, {0, -1, 0}, 50);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, t->heightAt(10, 5), 0.1f);
+}
+
+TEST_F(PhysicsTest, NothingMovesWhileTimeStands) {
+    ground();
+    auto* box = crate("Box", {0, 3, 0});
+    engine.time().setScale(0);
+    frames(60);
+    EXPECT_FLOAT_EQ(box->transform().position().y, 3.0f);
+}
+
+}  // namespace
