@@ -1,0 +1,94 @@
+#include "engine/render/gl_program.h"
+
+#include <epoxy/gl.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+namespace engine::gl {
+
+namespace {
+
+unsigned compile(const std::string& program, GLenum type, const char* src) {
+    unsigned s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    int ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        int len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len) + 1, '\0');
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        glDeleteShader(s);
+        throw std::runtime_error("shader \"" + program + "\" (" +
+                                 (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                                 ") does not compile: " + log.data());
+    }
+    return s;
+}
+
+}  // namespace
+
+Program::Program(const std::string& name, const char* vertex, const char* fragment) : name_(name) {
+    unsigned vs = compile(name, GL_VERTEX_SHADER, vertex);
+    unsigned fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    int ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        int len = 0;
+        glGetProgramiv(id_, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len) + 1, '\0');
+        glGetProgramInfoLog(id_, len, nullptr, log.data());
+        glDeleteProgram(id_);
+        throw std::runtime_error("shader \"" + name + "\" does not link: " + log.data());
+    }
+}
+
+Program::~Program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+void Program::use() const {
+    glUseProgram(id_);
+}
+
+int Program::location(const std::string& uniform) {
+    auto it = locations_.find(uniform);
+    if (it != locations_.end()) return it->second;
+    int loc = glGetUniformLocation(id_, uniform.c_str());
+    locations_.emplace(uniform, loc);
+    return loc;
+}
+
+void Program::set(const std::string& u, float v) {
+    if (int l = location(u); l >= 0) glUniform1f(l, v);
+}
+void Program::set(const std::string& u, int v) {
+    if (int l = location(u); l >= 0) glUniform1i(l, v);
+}
+void Program::set(const std::string& u, const Vec2& v) {
+    if (int l = location(u); l >= 0) glUniform2f(l, v.x, v.y);
+}
+void Program::set(const std::string& u, const Vec3& v) {
+    if (int l = location(u); l >= 0) glUniform3f(l, v.x, v.y, v.z);
+}
+void Program::set(const std::string& u, const Vec4& v) {
+    if (int l = location(u); l >= 0) glUniform4f(l, v.x, v.y, v.z, v.w);
+}
+void Program::set(const std::string& u, const Mat4& m) {
+    if (int l = location(u); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(m));
+}
+void Program::set(const std::string& u, const glm::mat3& m) {
+    if (int l = location(u); l >= 0) glUniformMatrix3fv(l, 1, GL_FALSE, glm::value_ptr(m));
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,273 @@
+#include "engine/render/material.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+unsigned gGeneration = 0;
+BlitBackend* gBackend = nullptr;
+BlitWatcher gWatcher;
+
+struct PoolEntry {
+    std::unique_ptr<RenderTexture> target;
+    bool inUse = false;
+};
+std::vector<PoolEntry>& pool() {
+    static std::vector<PoolEntry> p;
+    return p;
+}
+
+}  // namespace
+
+unsigned gpuGeneration() {
+    return gGeneration;
+}
+void setGpuGeneration(unsigned g) {
+    gGeneration = g;
+}
+void setBlitBackend(BlitBackend* b) {
+    gBackend = b;
+}
+void setBlitWatcher(BlitWatcher w) {
+    gWatcher = std::move(w);
+}
+
+// --- Texture ---------------------------------------------------------------------------------
+
+Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
+    : width_(width), height_(height), pixels_(std::move(rgba)) {
+    if (width <= 0 || height <= 0 || pixels_.size() != static_cast<std::size_t>(width) * height * 4)
+        throw std::invalid_argument("texture pixels must be width * height * 4 bytes (" +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    ", got " + std::to_string(pixels_.size()) + ")");
+}
+
+Texture::~Texture() {
+    if (id_ && generation_ == gGeneration) glDeleteTextures(1, &id_);
+}
+
+std::shared_ptr<Texture> Texture::fromPixels(int width, int height,
+                                             std::vector<std::uint8_t> rgba) {
+    return std::make_shared<Texture>(width, height, std::move(rgba));
+}
+
+void Texture::setPixels(std::vector<std::uint8_t> rgba) {
+    if (rgba.size() != pixels_.size())
+        throw std::invalid_argument("setPixels: the size of a texture does not change");
+    pixels_ = std::move(rgba);
+    dirty_ = true;
+}
+
+unsigned Texture::glTexture() {
+    if (gGeneration == 0) return 0;
+    if (generation_ != gGeneration) {
+        id_ = 0;  // that context is gone, and its ids with it
+        generation_ = gGeneration;
+        dirty_ = true;
+    }
+    if (!id_) {
+        glGenTextures(1, &id_);
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    if (dirty_) {
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels_.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        dirty_ = false;
+    }
+    return id_;
+}
+
+std::vector<std::shared_ptr<Texture>> makeCausticFrames(int n, int size) {
+    if (n <= 0 || size <= 0)
+        throw std::invalid_argument("makeCausticFrames: n and size must be > 0");
+    constexpr float kTau = 6.2831853f;
+    std::vector<std::shared_ptr<Texture>> frames;
+    frames.reserve(n);
+    std::vector<float> field(static_cast<std::size_t>(size) * size);
+    for (int f = 0; f < n; ++f) {
+        // Sum of waves with whole cycles across the tile (so it tiles) whose phases go round
+        // once over the n frames (so it loops); caustics are where the sum is near zero.
+        float t = kTau * f / n;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                float u = kTau * x / size, v = kTau * y / size;
+                float s = std::sin(2 * u + std::sin(v + t)) +
+                          std::sin(3 * v - std::sin(2 * u - t)) +
+                          std::sin(u + 2 * v + 2 * t) * 0.7f + std::sin(3 * u - v - t) * 0.5f;
+                field[static_cast<std::size_t>(y) * size + x] = s;
+            }
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            float line = std::exp(-field[i] * field[i] * 6.0f);
+            auto v = static_cast<std::uint8_t>(std::clamp(line, 0.0f, 1.0f) * 255.0f);
+            px[i * 4 + 0] = v;
+            px[i * 4 + 1] = v;
+            px[i * 4 + 2] = v;
+            px[i * 4 + 3] = 255;
+        }
+        frames.push_back(Texture::fromPixels(size, size, std::move(px)));
+    }
+    return frames;
+}
+
+// --- RenderTexture ---------------------------------------------------------------------------
+
+RenderTexture::RenderTexture(int width, int height, bool depth)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), depth_(depth) {}
+
+RenderTexture::~RenderTexture() {
+    releaseGpu();
+}
+
+void RenderTexture::releaseGpu() {
+    if (generation_ == gGeneration && gGeneration != 0) {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (colour_) glDeleteTextures(1, &colour_);
+        if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
+    }
+    fbo_ = colour_ = depthBuffer_ = 0;
+}
+
+void RenderTexture::ensureGpu() {
+    if (gGeneration == 0) return;
+    if (generation_ != gGeneration) {
+        fbo_ = colour_ = depthBuffer_ = 0;
+        generation_ = gGeneration;
+    }
+    if (fbo_) return;
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    if (depth_) {
+        glGenRenderbuffers(1, &depthBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer_);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("render target " + std::to_string(width_) + " x " +
+                                 std::to_string(height_) + " is not usable on this GL driver");
+}
+
+unsigned RenderTexture::glFramebuffer() {
+    ensureGpu();
+    return fbo_;
+}
+
+unsigned RenderTexture::glColourTexture() {
+    ensureGpu();
+    return colour_;
+}
+
+RenderTexture* RenderTexture::getTemporary(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    for (auto& e : pool())
+        if (!e.inUse && e.target->width() == width && e.target->height() == height) {
+            e.inUse = true;
+            return e.target.get();
+        }
+    pool().push_back({std::make_unique<RenderTexture>(width, height, false), true});
+    return pool().back().target.get();
+}
+
+void RenderTexture::releaseTemporary(RenderTexture* rt) {
+    for (auto& e : pool())
+        if (e.target.get() == rt) {
+            e.inUse = false;
+            return;
+        }
+}
+
+std::size_t RenderTexture::pooledCount() {
+    return pool().size();
+}
+
+std::size_t RenderTexture::pooledInUse() {
+    return static_cast<std::size_t>(
+        std::count_if(pool().begin(), pool().end(), [](const PoolEntry& e) { return e.inUse; }));
+}
+
+void RenderTexture::clearPool() {
+    pool().clear();
+}
+
+// --- Material --------------------------------------------------------------------------------
+
+const std::vector<std::string>& Material::shaderNames() {
+    static const std::vector<std::string> names = {"standard",   "water",     "unlit", "emissive",
+                                                   "underwater", "projector", "copy"};
+    return names;
+}
+
+Material Material::fromShader(const std::string& shader) {
+    const auto& names = shaderNames();
+    if (std::find(names.begin(), names.end(), shader) == names.end()) {
+        std::string known;
+        for (auto& n : names)
+            known += (known.empty() ? "" : ", ") + n;
+        throw std::invalid_argument("unknown shader \"" + shader + "\"; shaders are: " + known);
+    }
+    return Material(shader);
+}
+
+Colour Material::getColor(const std::string& name) const {
+    auto it = colours_.find(name);
+    return it == colours_.end() ? Colour{} : it->second;
+}
+
+float Material::getFloat(const std::string& name) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+Vec4 Material::getVector(const std::string& name) const {
+    auto it = vectors_.find(name);
+    return it == vectors_.end() ? Vec4(0) : it->second;
+}
+
+Texture* Material::getTexture(const std::string& name) const {
+    auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+bool Material::hasProperty(const std::string& name) const {
+    return colours_.count(name) || floats_.count(name) || vectors_.count(name) ||
+           textures_.count(name);
+}
+
+// --- Blits -----------------------------------------------------------------------------------
+
+void blit(RenderTexture& source, RenderTexture* destination, Material& material, int pass) {
+    if (gWatcher) gWatcher(source, destination, material, pass);
+    if (gBackend) gBackend->blit(source, destination, material, pass);
+}
+
+void blit(RenderTexture& source, RenderTexture* destination) {
+    static Material copy("copy");
+    blit(source, destination, copy, 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,498 @@
+#include "engine/render/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "engine/terrain/terrain.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Emits flat-shaded triangles; `hint` is a point inside the shape, so each face is wound with
+// its normal pointing away from it whatever order the caller gave.
+class Builder {
+public:
+    MeshData data;
+    Vec3 colour{1, 1, 1};
+
+    void tri(Vec3 a, Vec3 b, Vec3 c, Vec3 inside) {
+        Vec3 n = glm::cross(b - a, c - a);
+        float len = glm::length(n);
+        if (len < 1e-9f) return;
+        n /= len;
+        if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0) {
+            std::swap(b, c);
+            n = -n;
+        }
+        data.vertices.push_back({a, n, colour});
+        data.vertices.push_back({b, n, colour});
+        data.vertices.push_back({c, n, colour});
+    }
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside) {
+        tri(a, b, c, inside);
+        tri(a, c, d, inside);
+    }
+    // An axis-aligned box from its centre and full size.
+    void box(Vec3 c, Vec3 s) {
+        Vec3 h = s * 0.5f;
+        auto p = [&](float x, float y, float z) { return c + Vec3(x * h.x, y * h.y, z * h.z); };
+        quad(p(-1, -1, -1), p(1, -1, -1), p(1, 1, -1), p(-1, 1, -1), c);
+        quad(p(-1, -1, 1), p(1, -1, 1), p(1, 1, 1), p(-1, 1, 1), c);
+        quad(p(-1, -1, -1), p(-1, 1, -1), p(-1, 1, 1), p(-1, -1, 1), c);
+        quad(p(1, -1, -1), p(1, 1, -1), p(1, 1, 1), p(1, -1, 1), c);
+        quad(p(-1, -1, -1), p(1, -1, -1), p(1, -1, 1), p(-1, -1, 1), c);
+        quad(p(-1, 1, -1), p(1, 1, -1), p(1, 1, 1), p(-1, 1, 1), c);
+    }
+    // A prism standing on y = base, radii at bottom and top (0 top: a cone).
+    void frustum(Vec3 base, float r0, float r1, float height, int segments, bool caps = true) {
+        Vec3 top = base + Vec3(0, height, 0);
+        Vec3 inside = base + Vec3(0, height * 0.5f, 0);
+        for (int i = 0; i < segments; ++i) {
+            float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
+            Vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+            Vec3 b0 = base + d0 * r0, b1 = base + d1 * r0;
+            if (r1 > 0) {
+                Vec3 t0 = top + d0 * r1, t1 = top + d1 * r1;
+                quad(b0, b1, t1, t0, inside);
+                if (caps) tri(top, t0, t1, inside);
+            } else {
+                tri(b0, b1, top, inside);
+            }
+            if (caps) tri(base, b1, b0, inside);
+        }
+    }
+    // A low-poly sphere: an icosahedron subdivided once, squashed by `scale`.
+    void sphere(Vec3 c, Vec3 scale, int subdivisions = 1, float jitter = 0, unsigned seed = 1) {
+        const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+        std::vector<Vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                               {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                               {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+        std::vector<glm::ivec3> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                     {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                     {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                     {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+        for (auto& p : v)
+            p = glm::normalize(p);
+        for (int s = 0; s < subdivisions; ++s) {
+            std::map<std::pair<int, int>, int> mid;
+            auto midpoint = [&](int a, int b) {
+                auto key = std::minmax(a, b);
+                auto it = mid.find(key);
+                if (it != mid.end()) return it->second;
+                v.push_back(glm::normalize(v[a] + v[b]));
+                return mid[key] = static_cast<int>(v.size()) - 1;
+            };
+            std::vector<glm::ivec3> next;
+            for (auto& tr : f) {
+                int a = midpoint(tr.x, tr.y), b = midpoint(tr.y, tr.z), cc = midpoint(tr.z, tr.x);
+                next.insert(next.end(), {{tr.x, a, cc}, {tr.y, b, a}, {tr.z, cc, b}, {a, b, cc}});
+            }
+            f = std::move(next);
+        }
+        unsigned h = seed;
+        for (auto& p : v) {
+            h = h * 1664525u + 1013904223u;
+            float r = 1.0f + jitter * ((h >> 8) / 16777216.0f - 0.5f) * 2.0f;
+            p *= r;
+        }
+        for (auto& tr : f)
+            tri(c + v[tr.x] * scale, c + v[tr.y] * scale, c + v[tr.z] * scale, c);
+    }
+    // A torus around `axis` (0 = x, 1 = y, 2 = z).
+    void torus(float major, float minor, int rings, int sides, int axis) {
+        auto place = [&](Vec3 p) {
+            if (axis == 1) return p;
+            if (axis == 2) return Vec3(p.x, p.z, p.y);
+            return Vec3(p.y, p.x, p.z);
+        };
+        for (int i = 0; i < rings; ++i) {
+            float u0 = 2 * kPi * i / rings, u1 = 2 * kPi * (i + 1) / rings;
+            for (int j = 0; j < sides; ++j) {
+                float v0 = 2 * kPi * j / sides, v1 = 2 * kPi * (j + 1) / sides;
+                auto pt = [&](float u, float w) {
+                    float r = major + minor * std::cos(w);
+                    return place(Vec3(r * std::cos(u), minor * std::sin(w), r * std::sin(u)));
+                };
+                Vec3 centre = place(
+                    Vec3(major * std::cos((u0 + u1) / 2), 0, major * std::sin((u0 + u1) / 2)));
+                quad(pt(u0, v0), pt(u1, v0), pt(u1, v1), pt(u0, v1), centre);
+            }
+        }
+    }
+};
+
+Vec3 rgb(float r, float g, float b) {
+    return {r, g, b};
+}
+
+MeshData makeBox() {
+    Builder b;
+    b.box({0, 0, 0}, {1, 1, 1});
+    return b.data;
+}
+
+MeshData makePlane() {
+    Builder b;
+    b.quad({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, -1, 0});
+    return b.data;
+}
+
+MeshData makeCylinder() {
+    Builder b;
+    b.frustum({0, -0.5f, 0}, 0.5f, 0.5f, 1, 14);
+    return b.data;
+}
+
+MeshData makeCone() {
+    Builder b;
+    b.frustum({0, -0.5f, 0}, 0.5f, 0, 1, 14);
+    return b.data;
+}
+
+MeshData makeSphere() {
+    Builder b;
+    b.sphere({0, 0, 0}, Vec3(0.5f), 1);
+    return b.data;
+}
+
+MeshData makeTorus() {
+    Builder b;
+    b.torus(0.35f, 0.15f, 18, 8, 1);
+    return b.data;
+}
+
+MeshData makeCapsule() {
+    Builder b;
+    const int seg = 12, rings = 3;
+    const float r = 0.25f, half = 0.25f;  // cylinder half height; total height 1
+    auto ringPoint = [&](int ring, int i) {
+        // ring 0..rings: the top hemisphere from pole to equator, mirrored for the bottom.
+        float phi = kPi / 2 * ring / rings;
+        float a = 2 * kPi * i / seg;
+        return Vec3(r * std::sin(phi) * std::cos(a), r * std::cos(phi),
+                    r * std::sin(phi) * std::sin(a));
+    };
+    for (int side = -1; side <= 1; side += 2) {
+        Vec3 c(0, side * half, 0);
+        for (int k = 0; k < rings; ++k)
+            for (int i = 0; i < seg; ++i) {
+                auto m = [&](Vec3 p) { return Vec3(p.x, p.y * side, p.z) + c; };
+                b.quad(m(ringPoint(k, i)), m(ringPoint(k, i + 1)), m(ringPoint(k + 1, i + 1)),
+                       m(ringPoint(k + 1, i)), c);
+            }
+    }
+    b.frustum({0, -half, 0}, r, r, 2 * half, seg, false);
+    return b.data;
+}
+
+MeshData makeTree() {
+    Builder b;
+    b.colour = rgb(0.45f, 0.30f, 0.18f);
+    b.frustum({0, 0, 0}, 0.07f, 0.05f, 0.45f, 7);
+    b.colour = rgb(0.30f, 0.60f, 0.22f);
+    b.sphere({0, 0.66f, 0}, {0.34f, 0.32f, 0.34f}, 1, 0.12f, 7);
+    b.colour = rgb(0.36f, 0.68f, 0.26f);
+    b.sphere({0.12f, 0.82f, 0.05f}, {0.2f, 0.18f, 0.2f}, 1, 0.1f, 9);
+    return b.data;
+}
+
+MeshData makePine() {
+    Builder b;
+    b.colour = rgb(0.42f, 0.28f, 0.17f);
+    b.frustum({0, 0, 0}, 0.06f, 0.05f, 0.25f, 6);
+    const float levels[3][3] = {
+        {0.18f, 0.38f, 0.36f}, {0.42f, 0.30f, 0.32f}, {0.64f, 0.22f, 0.36f}};
+    for (int i = 0; i < 3; ++i) {
+        b.colour = rgb(0.16f + 0.02f * i, 0.42f + 0.04f * i, 0.22f);
+        b.frustum({0, levels[i][0], 0}, levels[i][1], 0, levels[i][2], 8);
+    }
+    return b.data;
+}
+
+MeshData makeFence() {
+    Builder b;
+    b.colour = rgb(0.93f, 0.90f, 0.84f);
+    for (float x : {-0.45f, 0.45f})
+        b.box({x, 0.45f, 0}, {0.08f, 0.9f, 0.08f});
+    b.colour = rgb(0.88f, 0.84f, 0.77f);
+    for (float y : {0.38f, 0.72f})
+        b.box({0, y, 0}, {1.0f, 0.1f, 0.05f});
+    return b.data;
+}
+
+MeshData makeBarn() {
+    Builder b;
+    const float w = 0.5f, d = 0.42f, wall = 0.6f, apex = 1.0f;
+    b.colour = rgb(0.72f, 0.16f, 0.13f);
+    b.box({0, wall / 2, 0}, {2 * w, wall, 2 * d});
+    // Gable ends under the roof.
+    for (float z : {-d, d})
+        b.tri({-w, wall, z}, {w, wall, z}, {0, apex - 0.04f, z}, {0, wall, 0});
+    // Roof: two slopes overhanging a little.
+    b.colour = rgb(0.33f, 0.30f, 0.30f);
+    const float o = 0.05f;
+    Vec3 inside(0, wall, 0);
+    b.quad({-w - o, wall - 0.03f, -d - o}, {0, apex, -d - o}, {0, apex, d + o},
+           {-w - o, wall - 0.03f, d + o}, inside);
+    b.quad({w + o, wall - 0.03f, -d - o}, {0, apex, -d - o}, {0, apex, d + o},
+           {w + o, wall - 0.03f, d + o}, inside);
+    // Doors with the white cross trim on both ends, a loft window above.
+    for (float s : {-1.0f, 1.0f}) {
+        float z = s * (d + 0.01f);
+        b.colour = rgb(0.55f, 0.11f, 0.09f);
+        b.box({0, 0.22f, z}, {0.36f, 0.44f, 0.01f});
+        b.colour = rgb(0.96f, 0.94f, 0.90f);
+        float tz = s * (d + 0.02f);
+        b.box({0, 0.44f, tz}, {0.40f, 0.035f, 0.012f});
+        b.box({-0.18f, 0.22f, tz}, {0.035f, 0.44f, 0.012f});
+        b.box({0.18f, 0.22f, tz}, {0.035f, 0.44f, 0.012f});
+        for (int k = 0; k < 2; ++k) {
+            float dir = k ? 1.0f : -1.0f;
+            Vec3 a(-0.17f, 0.02f, tz), c(0.17f, 0.42f, tz);
+            if (dir > 0) std::swap(a.x, c.x);
+            Vec3 along = glm::normalize(c - a), across = Vec3(-along.y, along.x, 0) * 0.016f;
+            b.quad(a - across, c - across, c + across, a + across, {0, 0.22f, 0});
+        }
+        b.box({0, 0.74f, tz}, {0.14f, 0.12f, 0.012f});
+    }
+    return b.data;
+}
+
+MeshData makeCrops() {
+    Builder b;
+    // Soil bed with ridged furrows along z and rows of young plants on the ridges.
+    b.colour = rgb(0.42f, 0.29f, 0.18f);
+    b.box({0, 0.02f, 0}, {1, 0.04f, 1});
+    const int rows = 8;
+    for (int i = 0; i < rows; ++i) {
+        float x0 = -0.5f + i / float(rows), x1 = x0 + 1.0f / rows, xm = (x0 + x1) / 2;
+        b.colour = (i % 2) ? rgb(0.47f, 0.33f, 0.20f) : rgb(0.50f, 0.35f, 0.21f);
+        Vec3 inside(xm, 0.0f, 0);
+        b.quad({x0, 0.04f, -0.5f}, {xm, 0.1f, -0.5f}, {xm, 0.1f, 0.5f}, {x0, 0.04f, 0.5f}, inside);
+        b.quad({x1, 0.04f, -0.5f}, {xm, 0.1f, -0.5f}, {xm, 0.1f, 0.5f}, {x1, 0.04f, 0.5f}, inside);
+        b.tri({x0, 0.04f, -0.5f}, {x1, 0.04f, -0.5f}, {xm, 0.1f, -0.5f}, inside);
+        b.tri({x0, 0.04f, 0.5f}, {x1, 0.04f, 0.5f}, {xm, 0.1f, 0.5f}, inside);
+        b.colour = rgb(0.35f, 0.66f, 0.22f);
+        for (int k = 0; k < 6; ++k) {
+            float z = -0.42f + k * 0.168f + (i % 2) * 0.06f;
+            b.frustum({xm, 0.09f, z}, 0.035f, 0, 0.14f, 4, false);
+        }
+    }
+    return b.data;
+}
+
+MeshData makeWheat() {
+    Builder b;
+    b.colour = rgb(0.62f, 0.50f, 0.24f);
+    b.box({0, 0.015f, 0}, {1, 0.03f, 1});
+    const int n = 6;
+    unsigned h = 17;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            h = h * 1103515245u + 12345u;
+            float jx = ((h >> 16) % 100) / 100.0f - 0.5f, jz = ((h >> 8) % 100) / 100.0f - 0.5f;
+            float x = -0.5f + (i + 0.5f + jx * 0.5f) / n, z = -0.5f + (j + 0.5f + jz * 0.5f) / n;
+            float tall = 0.75f + 0.2f * (((h >> 4) % 100) / 100.0f);
+            b.colour = rgb(0.86f, 0.72f, 0.32f);
+            b.frustum({x, 0.02f, z}, 0.05f, 0.025f, tall * 0.75f, 4, false);
+            b.colour = rgb(0.93f, 0.80f, 0.40f);
+            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f, 0, tall * 0.25f, 4, false);
+        }
+    return b.data;
+}
+
+MeshData makeSunflower() {
+    Builder b;
+    b.colour = rgb(0.30f, 0.55f, 0.20f);
+    b.frustum({0, 0, 0}, 0.03f, 0.025f, 0.8f, 5);
+    for (float s : {-1.0f, 1.0f}) {
+        Vec3 base(0, 0.35f + 0.1f * (s > 0), 0);
+        b.tri(base, base + Vec3(0.22f * s, 0.08f, 0.04f), base + Vec3(0.14f * s, 0.16f, -0.04f),
+              base + Vec3(0.1f * s, 0.12f, 1.0f));
+    }
+    // The head faces -z, towards a viewer at the start of a field.
+    Vec3 c(0, 0.82f, -0.03f);
+    const int petals = 12;
+    for (int i = 0; i < petals; ++i) {
+        float a0 = 2 * kPi * i / petals, a1 = 2 * kPi * (i + 1) / petals, am = (a0 + a1) / 2;
+        Vec3 p0 = c + Vec3(std::cos(a0), std::sin(a0), 0) * 0.1f;
+        Vec3 p1 = c + Vec3(std::cos(a1), std::sin(a1), 0) * 0.1f;
+        Vec3 tip = c + Vec3(std::cos(am), std::sin(am), -0.01f) * 0.2f;
+        b.colour = rgb(0.98f, 0.80f, 0.10f);
+        b.tri(p0, p1, tip, c + Vec3(0, 0, 1));
+        b.tri(p0, p1, tip, c + Vec3(0, 0, -1));
+        b.colour = rgb(0.36f, 0.22f, 0.10f);
+        b.tri(c + Vec3(0, 0, -0.025f), p0 + Vec3(0, 0, -0.012f), p1 + Vec3(0, 0, -0.012f),
+              c + Vec3(0, 0, 1));
+        b.tri(c + Vec3(0, 0, 0.02f), p0, p1, c + Vec3(0, 0, -1));
+    }
+    return b.data;
+}
+
+MeshData makeRock() {
+    Builder b;
+    b.colour = rgb(0.56f, 0.55f, 0.52f);
+    b.sphere({0, 0.5f, 0}, {0.5f, 0.5f, 0.45f}, 1, 0.25f, 29);
+    // Sit on the ground: nothing below y = 0.
+    for (auto& v : b.data.vertices)
+        v.position.y = std::max(v.position.y, 0.0f);
+    // Re-derive the normals of flattened faces.
+    for (std::size_t i = 0; i + 2 < b.data.vertices.size(); i += 3) {
+        auto& v = b.data.vertices;
+        Vec3 n = glm::cross(v[i + 1].position - v[i].position, v[i + 2].position - v[i].position);
+        float len = glm::length(n);
+        n = len > 1e-9f ? n / len : Vec3(0, -1, 0);
+        v[i].normal = v[i + 1].normal = v[i + 2].normal = n;
+    }
+    return b.data;
+}
+
+MeshData makeWheel() {
+    Builder b;
+    // Built around y, then turned so the axle is x.
+    b.colour = rgb(0.13f, 0.13f, 0.14f);
+    b.frustum({0, -0.2f, 0}, 0.5f, 0.5f, 0.4f, 16);
+    b.colour = rgb(0.85f, 0.70f, 0.15f);
+    for (float s : {-1.0f, 1.0f})
+        b.frustum({0, s > 0 ? 0.2f : -0.22f, 0}, 0.3f, 0.3f, 0.02f, 12);
+    b.colour = rgb(0.55f, 0.55f, 0.55f);
+    b.frustum({0, -0.25f, 0}, 0.09f, 0.09f, 0.5f, 8);
+    for (auto& v : b.data.vertices) {
+        v.position = Vec3(v.position.y, v.position.x, v.position.z);
+        v.normal = Vec3(v.normal.y, v.normal.x, v.normal.z);
+    }
+    // Swapping two axes mirrors the mesh: turn each triangle back outward.
+    for (std::size_t i = 0; i + 2 < b.data.vertices.size(); i += 3)
+        std::swap(b.data.vertices[i + 1], b.data.vertices[i + 2]);
+    return b.data;
+}
+
+MeshData makeRing() {
+    Builder b;
+    b.torus(0.42f, 0.08f, 24, 6, 2);
+    return b.data;
+}
+
+using Maker = MeshData (*)();
+const std::vector<std::pair<std::string, Maker>>& makers() {
+    static const std::vector<std::pair<std::string, Maker>> table = {
+        {"box", makeBox},           {"plane", makePlane},
+        {"cylinder", makeCylinder}, {"cone", makeCone},
+        {"sphere", makeSphere},     {"torus", makeTorus},
+        {"capsule", makeCapsule},   {"tree", makeTree},
+        {"pine", makePine},         {"fence", makeFence},
+        {"barn", makeBarn},         {"crops", makeCrops},
+        {"wheat", makeWheat},       {"sunflower", makeSunflower},
+        {"rock", makeRock},         {"wheel", makeWheel},
+        {"ring", makeRing}};
+    return table;
+}
+
+}  // namespace
+
+void MeshData::computeBounds() {
+    if (vertices.empty()) {
+        boundsMin = boundsMax = Vec3(0);
+        return;
+    }
+    boundsMin = boundsMax = vertices.front().position;
+    for (const auto& v : vertices) {
+        boundsMin = glm::min(boundsMin, v.position);
+        boundsMax = glm::max(boundsMax, v.position);
+    }
+}
+
+const std::vector<std::string>& meshNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (auto& [name, make] : makers())
+            n.push_back(name);
+        return n;
+    }();
+    return names;
+}
+
+bool isMeshName(const std::string& name) {
+    const auto& n = meshNames();
+    return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+MeshData makeMesh(const std::string& name) {
+    for (auto& [n, make] : makers())
+        if (n == name) {
+            MeshData d = make();
+            d.computeBounds();
+            return d;
+        }
+    std::string known;
+    for (auto& n : meshNames())
+        known += (known.empty() ? "" : ", ") + n;
+    throw std::invalid_argument("unknown mesh \"" + name + "\"; built-in meshes are: " + known +
+                                ", terrain");
+}
+
+std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells) {
+    const int n = std::max(terrain.resolution, 2);
+    cells = std::max(cells, 1);
+    const int perSide = (n - 1 + cells - 1) / cells;
+    std::vector<MeshData> chunks(static_cast<std::size_t>(perSide) * perSide);
+    const std::vector<float> h = terrain.samples();
+    const float half = terrain.size * 0.5f, step = terrain.spacing();
+    auto at = [&](int i, int j) {
+        return Vec3(-half + i * step, h[static_cast<std::size_t>(j) * n + i], -half + j * step);
+    };
+    auto toVec = [](const Colour& c) { return Vec3(c.r, c.g, c.b); };
+    const Vec3 grass = toVec(terrain.grass), rock = toVec(terrain.rock), sand = toVec(terrain.sand);
+    auto emit = [&](MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) {
+        Vec3 nrm = glm::normalize(glm::cross(b - a, c - a));
+        if (nrm.y < 0) {
+            std::swap(b, c);
+            nrm = -nrm;
+        }
+        float y = (a.y + b.y + c.y) / 3.0f - terrain.baseHeight;
+        float slope = 1.0f - nrm.y;
+        Vec3 col = grass;
+        // Sand where the ground dips towards water, rock where it is steep or high.
+        if (y < -0.4f) col = glm::mix(grass, sand, std::clamp((-y - 0.4f) / 0.8f, 0.0f, 1.0f));
+        float rocky = std::max(std::clamp((slope - 0.22f) / 0.12f, 0.0f, 1.0f),
+                               std::clamp((y - 14.0f) / 4.0f, 0.0f, 1.0f));
+        col = glm::mix(col, rock, rocky);
+        cell = cell * 2654435761u;
+        col *= 0.96f + 0.08f * ((cell >> 24) / 255.0f);
+        d.vertices.push_back({a, nrm, col});
+        d.vertices.push_back({b, nrm, col});
+        d.vertices.push_back({c, nrm, col});
+    };
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            MeshData& d = chunks[static_cast<std::size_t>(j / cells) * perSide + i / cells];
+            unsigned cell = static_cast<unsigned>(j * n + i) * 2u;
+            Vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
+            if ((i + j) % 2 == 0) {
+                emit(d, p00, p10, p11, cell);
+                emit(d, p00, p11, p01, cell + 1);
+            } else {
+                emit(d, p00, p10, p01, cell);
+                emit(d, p10, p11, p01, cell + 1);
+            }
+        }
+    for (auto& c : chunks)
+        c.computeBounds();
+    return chunks;
+}
+
+MeshData makeTerrainMesh(const Terrain& terrain) {
+    MeshData whole;
+    for (auto& c : makeTerrainChunks(terrain))
+        whole.vertices.insert(whole.vertices.end(), c.vertices.begin(), c.vertices.end());
+    whole.computeBounds();
+    return whole;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// Low-poly meshes made in code: flat shaded (every triangle has its own vertices and face
+// normal), vertex-coloured, and unit-sized so an object's scale sizes them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Terrain;
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec3 colour;
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;  // triangles, three vertices each
+    Vec3 boundsMin{0, 0, 0};
+    Vec3 boundsMax{0, 0, 0};
+    std::size_t triangleCount() const { return vertices.size() / 3; }
+    void computeBounds();
+};
+
+// The names makeMesh knows.
+const std::vector<std::string>& meshNames();
+bool isMeshName(const std::string& name);
+
+// Primitives (box, plane, cylinder, cone, sphere, torus, capsule) fit the cube from -0.5 to
+// 0.5 and are white, so the renderer's colour paints them; the plane lies at y = 0. Props
+// (tree, pine, fence, barn, crops, wheat, sunflower, rock) stand on y = 0, one unit tall,
+// in their own colours. "wheel" turns about x (diameter 1); "ring" stands upright, facing
+// +z, to drive through. Throws std::invalid_argument for an unknown name.
+MeshData makeMesh(const std::string& name);
+
+// The ground of a Terrain in its local space: grass, sand near the lowest dips, rock on
+// steep or high ground, with a slight per-triangle shade for the faceted look.
+MeshData makeTerrainMesh(const Terrain& terrain);
+// The same ground cut into square pieces of `cells` grid cells a side, so drawing and the
+// shadow pass can skip the pieces out of view. Together they hold every triangle once.
+std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells = 16);
+
+}  // namespace engine

@@ -1,0 +1,811 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/mesh.h"
+#include "engine/render/shaders.h"
+#include "engine/terrain/terrain.h"
+
+namespace engine {
+
+namespace {
+
+unsigned gNextGeneration = 1;
+
+Vec3 rgb(const Colour& c) {
+    return {c.r, c.g, c.b};
+}
+
+// The six planes of a view-projection matrix, normalised, pointing inwards.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes)
+            p /= glm::length(Vec3(p));
+    }
+    bool sees(const Vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+std::size_t hashTerrain(const Terrain& t) {
+    std::size_t h = 1469598103934665603ull;
+    auto mix = [&h](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    mix(t.size);
+    mix(static_cast<float>(t.resolution));
+    mix(t.baseHeight);
+    for (const auto& b : t.bumps) {
+        mix(b.x);
+        mix(b.y);
+        mix(b.z);
+    }
+    for (float v : t.bumpHeights)
+        mix(v);
+    for (const Colour* c : {&t.grass, &t.rock, &t.sand}) {
+        mix(c->r);
+        mix(c->g);
+        mix(c->b);
+    }
+    return h;
+}
+
+int surfaceMode(const std::string& material) {
+    if (material == "unlit") return 1;
+    if (material == "emissive") return 2;
+    if (material == "water") return 3;
+    return 0;
+}
+
+Vec3 defaultSunForward() {
+    return eulerToQuat({50, -35, 0}) * kForward;
+}
+
+}  // namespace
+
+Renderer::Renderer() : Renderer(Options{}) {}
+
+Renderer::Renderer(Options options) : options_(options), painter_(font_) {
+    using namespace shaders;
+    mesh_ = std::make_unique<gl::Program>("standard", kMeshVertex, kMeshFragment);
+    water_ = std::make_unique<gl::Program>("water", kMeshVertex, kWaterFragment);
+    shadow_ = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
+    sky_ = std::make_unique<gl::Program>("sky", kFullscreenVertex, kSkyFragment);
+    particle_ = std::make_unique<gl::Program>("particles", kParticleVertex, kParticleFragment);
+    projector_ = std::make_unique<gl::Program>("projector", kMeshVertex, kProjectorFragment);
+    copy_ = std::make_unique<gl::Program>("copy", kFullscreenVertex, kCopyFragment);
+    underwater_ =
+        std::make_unique<gl::Program>("underwater", kFullscreenVertex, kUnderwaterFragment);
+    ui_ = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
+
+    setGpuGeneration(gNextGeneration++);
+    setBlitBackend(this);
+
+    // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
+    for (gl::Program* p : {mesh_.get(), water_.get()}) {
+        p->use();
+        p->set("uShadowMap", 1);
+    }
+    for (gl::Program* p : {copy_.get(), underwater_.get()}) {
+        p->use();
+        p->set("_MainTex", 0);
+    }
+    ui_->use();
+    ui_->set("uFont", 0);
+
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options_.shadowMapSize,
+                 options_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffers(0, nullptr);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("the shadow map framebuffer is not usable on this GL driver");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGenVertexArrays(1, &emptyVao_);
+
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    const GLsizei pStride = 9 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, pStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, pStride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pStride,
+                          reinterpret_cast<void*>(5 * sizeof(float)));
+
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    const GLsizei uStride = sizeof(UIVertex);
+    const int sizes[6] = {2, 2, 4, 4, 4, 1};
+    const std::size_t offsets[6] = {offsetof(UIVertex, position), offsetof(UIVertex, local),
+                                    offsetof(UIVertex, colour),   offsetof(UIVertex, shape),
+                                    offsetof(UIVertex, extra),    offsetof(UIVertex, kind)};
+    for (int i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, uStride,
+                              reinterpret_cast<void*>(offsets[i]));
+    }
+    glBindVertexArray(0);
+
+    glGenTextures(1, &fontTex_);
+    glBindTexture(GL_TEXTURE_2D, fontTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, font_.pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+Renderer::~Renderer() {
+    setBlitBackend(nullptr);
+    RenderTexture::clearPool();
+    cameraTargets_.clear();
+    for (auto& [name, m] : meshes_)
+        destroyMesh(m);
+    for (auto& [t, m] : terrains_)
+        for (auto& c : m.chunks)
+            destroyMesh(c);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    glDeleteTextures(1, &fontTex_);
+    glDeleteVertexArrays(1, &emptyVao_);
+    glDeleteVertexArrays(1, &particleVao_);
+    glDeleteBuffers(1, &particleVbo_);
+    glDeleteVertexArrays(1, &uiVao_);
+    glDeleteBuffers(1, &uiVbo_);
+    // Textures and targets still alive keep ids of this context: mark them stale.
+    setGpuGeneration(0);
+}
+
+Renderer::GpuMesh Renderer::upload(const MeshData& data) {
+    GpuMesh m;
+    m.count = static_cast<int>(data.vertices.size());
+    m.centre = (data.boundsMin + data.boundsMax) * 0.5f;
+    m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, colour)));
+    glBindVertexArray(0);
+    return m;
+}
+
+void Renderer::destroyMesh(GpuMesh& m) {
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    m = GpuMesh{};
+}
+
+const std::vector<Renderer::GpuMesh>* Renderer::terrainFor(MeshRenderer& mr) {
+    const Terrain* t = mr.object().getComponent<Terrain>();
+    if (!t) return nullptr;
+    std::size_t key = hashTerrain(*t);
+    auto& entry = terrains_[t];
+    if (entry.chunks.empty() || entry.key != key) {
+        for (auto& m : entry.chunks)
+            destroyMesh(m);
+        entry.chunks.clear();
+        for (const MeshData& d : makeTerrainChunks(*t))
+            entry.chunks.push_back(upload(d));
+        entry.key = key;
+    }
+    entry.seenFrame = frame_;
+    return &entry.chunks;
+}
+
+const Renderer::GpuMesh* Renderer::meshFor(MeshRenderer& mr) {
+    auto it = meshes_.find(mr.mesh);
+    if (it != meshes_.end()) return &it->second;
+    if (!isMeshName(mr.mesh)) return nullptr;
+    return &meshes_.emplace(mr.mesh, upload(makeMesh(mr.mesh))).first->second;
+}
+
+void Renderer::gather(Engine& engine) {
+    cameras_.clear();
+    opaque_.clear();
+    transparent_.clear();
+    particleSystems_.clear();
+    projectors_.clear();
+    sun_ = nullptr;
+    environment_ = nullptr;
+
+    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, bool terrain) {
+        if (!m || m->count == 0) return;
+        DrawItem d;
+        d.mesh = m;
+        d.model = mr.transform().worldMatrix();
+        d.colour = mr.colour.vec();
+        d.mode = surfaceMode(mr.material);
+        // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
+        d.castShadows = mr.castShadows && d.mode != 3 && !terrain;
+        d.receiveShadows = mr.receiveShadows;
+        d.centre = Vec3(d.model * Vec4(m->centre, 1));
+        float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
+                            glm::length(Vec3(d.model[2]))});
+        d.radius = m->radius * s;
+        (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
+    };
+    auto add = [&](MeshRenderer& mr) {
+        if (mr.mesh != "terrain") return addMesh(mr, meshFor(mr), false);
+        if (const auto* chunks = terrainFor(mr))
+            for (const GpuMesh& m : *chunks)
+                addMesh(mr, &m, true);
+    };
+    std::function<void(Object&)> visit;
+    visit = [&](Object& o) {
+        if (!o.activeInHierarchy() || o.destroyed()) return;
+        for (auto& up : o.components()) {
+            Component* c = up.get();
+            if (!c->enabled() || c->destroyed()) continue;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(c))
+                add(*mr);
+            else if (auto* cam = dynamic_cast<Camera*>(c))
+                cameras_.push_back(cam);
+            else if (auto* l = dynamic_cast<Light*>(c)) {
+                if (!sun_ && l->type == Light::Type::Directional) sun_ = l;
+            } else if (auto* env = dynamic_cast<Environment*>(c)) {
+                if (!environment_) environment_ = env;
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+                particleSystems_.push_back(ps);
+            else if (auto* pr = dynamic_cast<Projector*>(c))
+                projectors_.push_back(pr);
+        }
+        for (auto& child : o.children())
+            visit(*child);
+    };
+    if (Scene* s = engine.scenes().active())
+        for (auto& root : s->roots())
+            visit(*root);
+    for (auto& root : engine.scenes().persistent().roots())
+        visit(*root);
+
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+    // Terrain meshes not drawn this frame go (their component may be gone).
+    staleTerrains_.clear();
+    for (auto& [t, m] : terrains_)
+        if (m.seenFrame != frame_) staleTerrains_.push_back(t);
+    for (const Terrain* t : staleTerrains_) {
+        for (auto& m : terrains_[t].chunks)
+            destroyMesh(m);
+        terrains_.erase(t);
+    }
+}
+
+void Renderer::draw(Engine& engine) {
+    ++frame_;
+    stats_ = RenderStats{};
+    time_ = static_cast<float>(engine.time().unscaledTime());
+    const Vec2 screen = glm::max(engine.input().screenSize(), Vec2(1));
+    gather(engine);
+
+    const float dt = engine.time().deltaTime();
+    for (ParticleSystem* ps : particleSystems_) {
+        ps->simulate(dt);
+        stats_.particles += static_cast<int>(ps->particles().size());
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.05f, 0.06f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    bool shadowsReady = false;
+    for (Camera* cam : cameras_) {
+        if (!shadowsReady && cam->clearMode != Camera::ClearMode::Depth) {
+            shadowPass(*cam, screen);
+            shadowsReady = true;
+        }
+        drawCamera(engine, *cam, screen, shadowsReady);
+        ++stats_.cameras;
+    }
+    if (!shadowsReady && !cameras_.empty()) shadowPass(*cameras_.front(), screen);
+
+    drawUI(engine, screen);
+    glBindVertexArray(0);
+}
+
+void Renderer::shadowPass(const Camera& main, Vec2 screen) {
+    (void)screen;
+    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+    bool on = !sun_ || sun_->shadows;
+    if (!on) {
+        lightViewProj_ = Mat4(1);
+        return;
+    }
+    const float r = options_.shadowRadius;
+    const Transform& ct = main.transform();
+    Vec3 fwd = ct.forward();
+    Vec3 flat = glm::length(Vec3(fwd.x, 0, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0, fwd.z))
+                                                           : Vec3(0, 0, 1);
+    Vec3 focus = ct.position() + flat * (r * 0.55f);
+    Vec3 toSun = -glm::normalize(sunForward);
+    Vec3 up = std::abs(toSun.y) > 0.99f ? kForward : kUp;
+    Mat4 view = glm::lookAtLH(focus + toSun * 250.0f, focus, up);
+    Mat4 proj = glm::orthoLH_NO(-r, r, -r, r, 1.0f, 500.0f);
+    // Snap to whole shadow texels so edges do not crawl as the camera moves.
+    Mat4 vp = proj * view;
+    Vec4 o = vp * Vec4(0, 0, 0, 1);
+    float half = options_.shadowMapSize * 0.5f;
+    Vec2 texel(o.x * half, o.y * half);
+    Vec2 snap = (glm::round(texel) - texel) / half;
+    proj[3][0] += snap.x;
+    proj[3][1] += snap.y;
+    lightViewProj_ = proj * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    shadow_->use();
+    shadow_->set("uLightViewProj", lightViewProj_);
+    for (const DrawItem& d : opaque_) {
+        if (!d.castShadows) continue;
+        Vec4 c = lightViewProj_ * Vec4(d.centre, 1);
+        float rr = d.radius / r;
+        if (std::abs(c.x) > 1 + rr || std::abs(c.y) > 1 + rr) continue;
+        shadow_->set("uModel", d.model);
+        glBindVertexArray(d.mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+RenderTexture& Renderer::cameraTarget(int w, int h) {
+    for (auto& t : cameraTargets_)
+        if (t->width() == w && t->height() == h) return *t;
+    // Only the latest sizes are kept: a resize leaves old ones behind otherwise.
+    if (cameraTargets_.size() >= 4) cameraTargets_.erase(cameraTargets_.begin());
+    cameraTargets_.push_back(std::make_unique<RenderTexture>(w, h, true));
+    return *cameraTargets_.back();
+}
+
+void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady) {
+    (void)engine;
+    (void)shadowsReady;
+    Vec4 r = cam.pixelRect(screen);
+    if (r.z < 1 || r.w < 1) return;
+    const int w = static_cast<int>(r.z), h = static_cast<int>(r.w);
+    const int glX = static_cast<int>(r.x), glY = static_cast<int>(screen.y - r.y - r.w);
+    screenViewport_ = Vec4(glX, glY, w, h);
+
+    passes_.clear();
+    for (auto& up : cam.object().components()) {
+        if (!up->enabled() || up->destroyed()) continue;
+        if (auto* pp = dynamic_cast<PostProcess*>(up.get())) passes_.push_back(pp);
+    }
+
+    RenderTexture* target = passes_.empty() ? nullptr : &cameraTarget(w, h);
+    if (target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target->glFramebuffer());
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(glX, glY, w, h);
+        glScissor(glX, glY, w, h);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glDepthMask(GL_TRUE);
+    if (cam.clearMode == Camera::ClearMode::Colour || target) {
+        Colour c = cam.clearColour;
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
+    drawScene(cam, viewProj, aspect);
+    drawParticles(cam, viewProj);
+    drawProjectors(viewProj);
+
+    if (target) {
+        glDisable(GL_SCISSOR_TEST);
+        RenderTexture* source = target;
+        RenderTexture* temp = nullptr;
+        for (std::size_t i = 0; i < passes_.size(); ++i) {
+            RenderTexture* dest =
+                i + 1 == passes_.size() ? nullptr : RenderTexture::getTemporary(w, h);
+            passes_[i]->onRenderImage(*source, dest);
+            if (temp) RenderTexture::releaseTemporary(temp);
+            temp = dest;
+            source = dest;
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
+    const Environment& env = environment_ ? *environment_ : defaults_;
+    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+    Vec3 sunColour = sun_ ? rgb(sun_->colour) * sun_->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
+    p.set("uSunDir", -glm::normalize(sunForward));
+    p.set("uSunColour", sunColour);
+    p.set("uAmbient", rgb(env.ambient));
+    p.set("uFogColour", rgb(env.fogColour));
+    p.set("uFogRange", Vec2(env.fogStart, env.fogEnd));
+    p.set("uCameraPos", cameraPos);
+    p.set("uShadowsOn", (!sun_ || sun_->shadows) ? 1.0f : 0.0f);
+    p.set("uShadowTexel", 1.0f / static_cast<float>(options_.shadowMapSize));
+    p.set("uLightViewProj", lightViewProj_);
+    p.set("uNormalOffset", options_.shadowRadius * 2.0f / options_.shadowMapSize * 1.5f);
+}
+
+void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
+    const Frustum frustum(viewProj);
+    const Vec3 eye = cam.transform().position();
+    const Environment& env = environment_ ? *environment_ : defaults_;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+
+    if (cam.clearMode == Camera::ClearMode::Sky) {
+        glDepthMask(GL_FALSE);
+        glDisable(GL_DEPTH_TEST);
+        sky_->use();
+        Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
+        sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
+        sky_->set("uSkyTop", rgb(env.skyTop));
+        sky_->set("uSkyHorizon", rgb(env.skyHorizon));
+        sky_->set("uFogColour", rgb(env.fogColour));
+        Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+        sky_->set("uSunDir", -glm::normalize(sunForward));
+        sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Opaque, near to far so the depth test rejects hidden pixels early.
+    for (DrawItem& d : opaque_)
+        d.sortKey = glm::length(d.centre - eye) - d.radius;
+    std::sort(opaque_.begin(), opaque_.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    mesh_->use();
+    setLighting(*mesh_, eye);
+    mesh_->set("uViewProj", viewProj);
+    for (const DrawItem& d : opaque_) {
+        if (!frustum.sees(d.centre, d.radius)) continue;
+        mesh_->set("uModel", d.model);
+        mesh_->set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
+        mesh_->set("uColour", d.colour);
+        mesh_->set("uMode", d.mode);
+        mesh_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+        glBindVertexArray(d.mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+        ++stats_.drawCalls;
+        stats_.triangles += d.mesh->count / 3;
+    }
+
+    // Transparent, far to near, blended over what is there.
+    if (!transparent_.empty()) {
+        for (DrawItem& d : transparent_)
+            d.sortKey = -glm::length(d.centre - eye);
+        std::sort(transparent_.begin(), transparent_.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        water_->use();
+        setLighting(*water_, eye);
+        water_->set("uViewProj", viewProj);
+        water_->set("uTime", time_);
+        for (const DrawItem& d : transparent_) {
+            if (!frustum.sees(d.centre, d.radius)) continue;
+            gl::Program& p = d.mode == 3 ? *water_ : *mesh_;
+            p.use();
+            if (&p == mesh_.get()) p.set("uMode", d.mode);
+            p.set("uModel", d.model);
+            p.set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
+            p.set("uColour", d.colour);
+            p.set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+            glBindVertexArray(d.mesh->vao);
+            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            ++stats_.drawCalls;
+            stats_.triangles += d.mesh->count / 3;
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_CULL_FACE);
+}
+
+void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
+    if (particleSystems_.empty()) return;
+    const Vec3 right = cam.transform().right(), up = cam.transform().up();
+    const Environment& env = environment_ ? *environment_ : defaults_;
+    particleVerts_.clear();
+    // Alpha-blended systems first, additive after, each a contiguous range.
+    std::size_t split = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (ParticleSystem* ps : particleSystems_) {
+            if (ps->additive != (pass == 1)) continue;
+            const float half = ps->size * 0.5f;
+            for (const Particle& p : ps->particles()) {
+                Colour c = ps->colourAt(p);
+                const Vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+                for (const Vec2& k : corners) {
+                    Vec3 pos = p.position + (right * k.x + up * k.y) * half;
+                    particleVerts_.insert(particleVerts_.end(),
+                                          {pos.x, pos.y, pos.z, k.x, k.y, c.r, c.g, c.b, c.a});
+                }
+            }
+        }
+        if (pass == 0) split = particleVerts_.size() / 9;
+    }
+    const std::size_t total = particleVerts_.size() / 9;
+    if (total == 0) return;
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    std::size_t bytes = particleVerts_.size() * sizeof(float);
+    if (bytes > particleCapacity_) {
+        particleCapacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVerts_.data());
+    particle_->use();
+    particle_->set("uViewProj", viewProj);
+    particle_->set("uCameraPos", cam.transform().position());
+    particle_->set("uFogRange", Vec2(env.fogStart, env.fogEnd));
+    glEnable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    if (split > 0) {
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(split));
+        ++stats_.drawCalls;
+    }
+    if (total > split) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDrawArrays(GL_TRIANGLES, static_cast<int>(split), static_cast<int>(total - split));
+        ++stats_.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::applyMaterial(gl::Program& p, Material& m) {
+    for (const auto& [name, c] : m.colours())
+        p.set(name, c.vec());
+    for (const auto& [name, v] : m.floats())
+        p.set(name, v);
+    for (const auto& [name, v] : m.vectors())
+        p.set(name, v);
+    int unit = 2;
+    for (const auto& [name, t] : m.textures()) {
+        if (!t || p.location(name) < 0) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, t->glTexture());
+        p.set(name, unit);
+        ++unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::drawProjectors(const Mat4& viewProj) {
+    if (projectors_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    projector_->use();
+    projector_->set("uViewProj", viewProj);
+    projector_->set("uLightViewProj", Mat4(1));
+    projector_->set("uNormalOffset", 0.0f);
+    const Frustum view(viewProj);
+    for (Projector* pr : projectors_) {
+        Texture* tex = pr->material().getTexture("_ShadowTex");
+        if (!tex) continue;
+        const Mat4 pvp = pr->viewProjection();
+        const Frustum reach(pvp);
+        projector_->set("uProjectorViewProj", pvp);
+        projector_->set("uProjectorDir", pr->transform().forward());
+        projector_->set("uColour", pr->colour.vec());
+        projector_->set("uStrength", pr->strength);
+        applyMaterial(*projector_, pr->material());
+        for (const DrawItem& d : opaque_) {
+            if (!d.receiveShadows || !reach.sees(d.centre, d.radius) ||
+                !view.sees(d.centre, d.radius))
+                continue;
+            projector_->set("uModel", d.model);
+            projector_->set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
+            glBindVertexArray(d.mesh->vao);
+            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            ++stats_.drawCalls;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material& material,
+                    int pass) {
+    (void)pass;  // every shader here has one pass
+    if (destination) {
+        glBindFramebuffer(GL_FRAMEBUFFER, destination->glFramebuffer());
+        glViewport(0, 0, destination->width(), destination->height());
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(static_cast<int>(screenViewport_.x), static_cast<int>(screenViewport_.y),
+                   static_cast<int>(screenViewport_.z), static_cast<int>(screenViewport_.w));
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    gl::Program& p = material.shader() == "underwater" ? *underwater_ : *copy_;
+    p.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source.glColourTexture());
+    p.set("_MainTex_TexelSize",
+          Vec4(1.0f / source.width(), 1.0f / source.height(), source.width(), source.height()));
+    applyMaterial(p, material);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::drawUI(Engine& engine, Vec2 screen) {
+    painter_.clear();
+    UI& ui = engine.ui();
+    const auto& items = ui.layout();
+    const Button* focus = ui.focus();
+    for (const UIItem& item : items) {
+        Object* o = item.object;
+        if (!o || !o->activeInHierarchy()) continue;
+        const float s = item.scale;
+        auto* image = o->getComponent<Image>();
+        auto* button = o->getComponent<Button>();
+        if (image && image->enabled()) {
+            Vec4 c = image->colour.vec();
+            if (button && button->enabled()) {
+                const Colour& tint = !button->interactable ? button->disabledTint
+                                     : button->held()      ? button->pressedTint
+                                                           : Colour{};
+                c *= tint.vec();
+            }
+            if (image->icon.empty() || !painter_.icon(image->icon, item.rect.center(),
+                                                      std::min(item.rect.w, item.rect.h), c)) {
+                painter_.roundRect(item.rect, image->cornerRadius * s, c);
+            }
+            if (image->outlineWidth > 0 && image->outline.a > 0 && image->icon.empty())
+                painter_.roundRect(item.rect, image->cornerRadius * s, image->outline.vec(),
+                                   image->outlineWidth * s);
+        }
+        if (button && button == focus) {
+            float grow = 4 * s;
+            Rect ring{item.rect.x - grow, item.rect.y - grow, item.rect.w + 2 * grow,
+                      item.rect.h + 2 * grow};
+            float radius = (image ? image->cornerRadius * s : 0) + grow;
+            painter_.roundRect(ring, radius, Vec4(1.0f, 0.86f, 0.25f, 1), 3 * s);
+        }
+        if (auto* text = o->getComponent<Text>(); text && text->enabled())
+            painter_.text(text->text, item.rect, text->fontSize * s, text->colour.vec(),
+                          text->align, text->bold, text->shadow);
+    }
+
+    // The platform's note: a small toast at the bottom centre.
+    const Platform& platform = engine.platform();
+    if (!platform.note().empty() && platform.noteUntil() > engine.time().unscaledTime()) {
+        const float s = screen.y / 720.0f, size = 24 * s;
+        float w = font_.measure(platform.note(), size, false) + 48 * s;
+        w = std::min(w, screen.x - 40 * s);
+        Rect r{(screen.x - w) / 2, screen.y - 110 * s, w, 52 * s};
+        painter_.roundRect(r, 26 * s, Vec4(0.08f, 0.09f, 0.11f, 0.82f));
+        painter_.text(platform.note(), r, size, Vec4(1), Text::Align::Center, false, false);
+    }
+
+    const auto& verts = painter_.vertices();
+    stats_.uiVertices = static_cast<int>(verts.size());
+    if (verts.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    std::size_t bytes = verts.size() * sizeof(UIVertex);
+    if (bytes > uiCapacity_) {
+        uiCapacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts.data());
+    ui_->use();
+    ui_->set("uScreen", screen);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fontTex_);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(verts.size()));
+    ++stats_.drawCalls;
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace engine

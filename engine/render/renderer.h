@@ -1,0 +1,126 @@
+// Draws the engine's scenes with OpenGL 3.3: every live Camera in depth order (sky, sun
+// shadows, opaque meshes, water, particles, projectors, then the camera's post passes),
+// then the UI and the platform's note on top. Needs a current GL context for its lifetime.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/components.h"
+#include "engine/render/font.h"
+#include "engine/render/material.h"
+#include "engine/render/ui_painter.h"
+
+namespace engine {
+
+class Engine;
+class Terrain;
+namespace gl {
+class Program;
+}
+
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;
+    long triangles = 0;
+    int particles = 0;
+    int uiVertices = 0;
+};
+
+class Renderer final : public BlitBackend {
+public:
+    struct Options {
+        int shadowMapSize = 2048;
+        float shadowRadius = 55;  // metres around the main camera's view covered by shadows
+    };
+    // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
+    Renderer();
+    explicit Renderer(Options options);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws a frame into the default framebuffer at the engine's screen size
+    // (engine.input().screenSize()), and advances particles by the scaled frame time.
+    void draw(Engine& engine);
+    const RenderStats& stats() const { return stats_; }
+
+    // BlitBackend.
+    void blit(RenderTexture& source, RenderTexture* destination, Material& material,
+              int pass) override;
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0;
+        int count = 0;
+        Vec3 centre{0, 0, 0};
+        float radius = 0;
+    };
+    struct TerrainMesh {
+        std::vector<GpuMesh> chunks;
+        std::size_t key = 0;
+        long seenFrame = 0;
+    };
+    struct DrawItem {
+        const GpuMesh* mesh = nullptr;
+        Mat4 model{1};
+        Vec4 colour{1, 1, 1, 1};
+        int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water
+        bool castShadows = true;
+        bool receiveShadows = true;
+        Vec3 centre{0, 0, 0};  // world bounding sphere
+        float radius = 0;
+        float sortKey = 0;
+    };
+    struct Frame;
+
+    void gather(Engine& engine);
+    const GpuMesh* meshFor(MeshRenderer& mr);
+    const std::vector<GpuMesh>* terrainFor(MeshRenderer& mr);
+    GpuMesh upload(const struct MeshData& data);
+    void destroyMesh(GpuMesh& m);
+    void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
+    void shadowPass(const Camera& main, Vec2 screen);
+    void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    void drawParticles(const Camera& cam, const Mat4& viewProj);
+    void drawProjectors(const Mat4& viewProj);
+    void drawUI(Engine& engine, Vec2 screen);
+    void setLighting(gl::Program& p, const Vec3& cameraPos);
+    void applyMaterial(gl::Program& p, Material& m);
+    RenderTexture& cameraTarget(int w, int h);
+
+    Options options_;
+    std::unique_ptr<gl::Program> mesh_, water_, shadow_, sky_, particle_, projector_, copy_,
+        underwater_, ui_;
+    std::unordered_map<std::string, GpuMesh> meshes_;
+    std::unordered_map<const Terrain*, TerrainMesh> terrains_;
+    unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0;
+    unsigned particleVao_ = 0, particleVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, fontTex_ = 0;
+    std::size_t particleCapacity_ = 0, uiCapacity_ = 0;
+    Mat4 lightViewProj_{1};
+    Vec4 screenViewport_{0, 0, 1, 1};  // where a blit to the screen lands (GL pixels)
+    std::vector<std::unique_ptr<RenderTexture>> cameraTargets_;
+
+    // Reused each frame so steady drawing allocates nothing.
+    std::vector<Camera*> cameras_;
+    std::vector<DrawItem> opaque_, transparent_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<Projector*> projectors_;
+    std::vector<PostProcess*> passes_;
+    std::vector<float> particleVerts_;
+    std::vector<const Terrain*> staleTerrains_;
+    Light* sun_ = nullptr;
+    Environment* environment_ = nullptr;
+    Environment defaults_;
+    float time_ = 0;
+    long frame_ = 0;
+
+    FontAtlas font_;
+    UIPainter painter_;
+    RenderStats stats_;
+};
+
+}  // namespace engine

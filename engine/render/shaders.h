@@ -1,0 +1,353 @@
+// The renderer's shaders. Written as GLSL 3.30 core but kept to what GLSL ES 3.00 also has
+// (explicit float literals, precision statements, no implicit int to float), so the same
+// sources carry to GLES 3 devices with only the version line changed.
+#pragma once
+
+namespace engine::shaders {
+
+inline constexpr const char* kMeshVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColour;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vColour;
+out vec4 vLight;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vWorld = world.xyz;
+    vNormal = n;
+    vColour = aColour;
+    vLight = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+// Shared lighting: sun with soft shadows (four bilinear compare taps: a smooth 3x3-texel
+// filter at a third of the cost of nine), hemispheric ambient, distance fog.
+#define FT_LIGHTING_GLSL                                                                          \
+    "uniform vec3 uSunDir;\n"                                                                     \
+    "uniform vec3 uSunColour;\n"                                                                  \
+    "uniform vec3 uAmbient;\n"                                                                    \
+    "uniform vec3 uFogColour;\n"                                                                  \
+    "uniform vec2 uFogRange;\n"                                                                   \
+    "uniform vec3 uCameraPos;\n"                                                                  \
+    "uniform float uShadowsOn;\n"                                                                 \
+    "uniform float uShadowTexel;\n"                                                               \
+    "uniform highp sampler2DShadow uShadowMap;\n"                                                 \
+    "float sunShadow(vec4 lightPos) {\n"                                                          \
+    "    vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;\n"                                       \
+    "    if (uShadowsOn < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 ||\n"       \
+    "        p.z >= 1.0) return 1.0;\n"                                                           \
+    "    vec2 o = vec2(uShadowTexel * 0.75);\n"                                                   \
+    "    float z = p.z - 0.0008;\n"                                                               \
+    "    float sum = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z));\n"                    \
+    "    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z));\n"                          \
+    "    sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z));\n"                          \
+    "    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), z));\n"                           \
+    "    return sum * 0.25;\n"                                                                    \
+    "}\n"                                                                                         \
+    "vec3 applyFog(vec3 c, vec3 world) {\n"                                                       \
+    "    float d = length(world - uCameraPos);\n"                                                 \
+    "    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);\n" \
+    "    return mix(c, uFogColour, f * f * (3.0 - 2.0 * f));\n"                                   \
+    "}\n"
+
+inline constexpr const char* kMeshFragment =
+    "#version 330 core\n"
+    "precision highp float;\n"
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec3 vColour;\n"
+    "in vec4 vLight;\n"
+    "uniform vec4 uColour;\n"
+    "uniform int uMode;\n"  // 0 lit, 1 unlit, 2 emissive
+    "uniform float uReceiveShadows;\n"
+    "out vec4 fragColour;\n" FT_LIGHTING_GLSL
+    R"(
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 base = vColour * uColour.rgb;
+    vec3 c;
+    if (uMode == 1) {
+        c = base;
+    } else {
+        float ndl = max(dot(n, uSunDir), 0.0);
+        float shadow = uReceiveShadows > 0.5 && ndl > 0.0 ? sunShadow(vLight) : 1.0;
+        float hemi = 0.78 + 0.22 * n.y;
+        c = base * (uAmbient * hemi + uSunColour * ndl * shadow);
+        if (uMode == 2) c += base * 0.8;
+    }
+    fragColour = vec4(applyFog(c, vWorld), uColour.a);
+}
+)";
+
+inline constexpr const char* kWaterFragment =
+    "#version 330 core\n"
+    "precision highp float;\n"
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec3 vColour;\n"
+    "in vec4 vLight;\n"
+    "uniform vec4 uColour;\n"
+    "uniform float uTime;\n"
+    "uniform float uReceiveShadows;\n"
+    "out vec4 fragColour;\n" FT_LIGHTING_GLSL
+    R"(
+void main() {
+    // Two slow crossing swells tilt the normal: a gentle shimmer, no geometry needed.
+    vec2 p = vWorld.xz;
+    float a = sin(p.x * 0.35 + uTime * 0.9) + sin(p.y * 0.42 - uTime * 0.7);
+    float b = sin((p.x + p.y) * 0.6 + uTime * 1.3) * 0.5;
+    vec3 n = normalize(vNormal + vec3(cos(p.x * 0.35 + uTime * 0.9) * 0.06 + b * 0.04, 0.0,
+                                      cos(p.y * 0.42 - uTime * 0.7) * 0.06 - b * 0.04));
+    vec3 view = normalize(uCameraPos - vWorld);
+    float fresnel = pow(1.0 - max(dot(n, view), 0.0), 3.0);
+    vec3 h = normalize(view + uSunDir);
+    float spec = pow(max(dot(n, h), 0.0), 120.0);
+    float shadow = uReceiveShadows > 0.5 ? sunShadow(vLight) : 1.0;
+    vec3 base = vColour * uColour.rgb;
+    vec3 c = base * (uAmbient + uSunColour * max(dot(n, uSunDir), 0.0) * (0.5 + 0.5 * shadow));
+    c = mix(c, uFogColour, fresnel * 0.35) + uSunColour * spec * shadow * 0.9;
+    c += vec3(0.03) * a;
+    float alpha = clamp(uColour.a + fresnel * 0.25 + spec, 0.0, 1.0);
+    fragColour = vec4(applyFog(c, vWorld), alpha);
+}
+)";
+
+inline constexpr const char* kShadowVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (uModel * vec4(aPosition, 1.0)); }
+)";
+
+inline constexpr const char* kShadowFragment = R"(#version 330 core
+precision highp float;
+out vec4 fragColour;
+void main() { fragColour = vec4(1.0); }
+)";
+
+// One triangle covering the screen; uv 0..1.
+inline constexpr const char* kFullscreenVertex = R"(#version 330 core
+precision highp float;
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+precision highp float;
+in vec2 vUV;
+uniform mat4 uInverseViewProj;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uFogColour;
+uniform vec3 uSunDir;
+uniform vec3 uSunColour;
+out vec4 fragColour;
+void main() {
+    vec4 a = uInverseViewProj * vec4(vUV * 2.0 - 1.0, -1.0, 1.0);
+    vec4 b = uInverseViewProj * vec4(vUV * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float up = dir.y;
+    vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55))
+                      : mix(uSkyHorizon, uFogColour, clamp(-up * 6.0, 0.0, 1.0));
+    float s = max(dot(dir, uSunDir), 0.0);
+    c += uSunColour * (pow(s, 900.0) * 1.2 + pow(s, 40.0) * 0.18);
+    fragColour = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColour;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColour;
+out vec3 vWorld;
+void main() {
+    vCorner = aCorner;
+    vColour = aColour;
+    vWorld = aPosition;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(#version 330 core
+precision highp float;
+in vec2 vCorner;
+in vec4 vColour;
+in vec3 vWorld;
+uniform vec3 uCameraPos;
+uniform vec2 uFogRange;
+out vec4 fragColour;
+void main() {
+    float r = length(vCorner);
+    float a = vColour.a * clamp((1.0 - r) * 2.5, 0.0, 1.0);
+    float d = length(vWorld - uCameraPos);
+    a *= 1.0 - clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    if (a <= 0.003) discard;
+    fragColour = vec4(vColour.rgb * a, a);
+}
+)";
+
+inline constexpr const char* kProjectorFragment = R"(#version 330 core
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vColour;
+in vec4 vLight;
+uniform mat4 uProjectorViewProj;
+uniform vec3 uProjectorDir;
+uniform sampler2D _ShadowTex;
+uniform vec4 uColour;
+uniform float uStrength;
+out vec4 fragColour;
+void main() {
+    vec4 p = uProjectorViewProj * vec4(vWorld, 1.0);
+    if (p.w <= 0.0) discard;
+    vec3 ndc = p.xyz / p.w;
+    if (abs(ndc.x) > 1.0 || abs(ndc.y) > 1.0 || ndc.z < -1.0 || ndc.z > 1.0) discard;
+    float facing = max(dot(normalize(vNormal), -uProjectorDir), 0.0);
+    vec2 edge = smoothstep(vec2(1.0), vec2(0.8), abs(ndc.xy));
+    vec3 c = texture(_ShadowTex, ndc.xy * 0.5 + 0.5).rgb * uColour.rgb * uStrength;
+    fragColour = vec4(c * facing * edge.x * edge.y, 1.0);
+}
+)";
+
+inline constexpr const char* kCopyFragment = R"(#version 330 core
+precision highp float;
+in vec2 vUV;
+uniform sampler2D _MainTex;
+out vec4 fragColour;
+void main() { fragColour = vec4(texture(_MainTex, vUV).rgb, 1.0); }
+)";
+
+// Separable blur along `offsets` (in texels), then a blend towards the water's depth colour.
+inline constexpr const char* kUnderwaterFragment = R"(#version 330 core
+precision highp float;
+in vec2 vUV;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_TexelSize;
+uniform vec4 _DepthColor;
+uniform float _UnderwaterColorFade;
+uniform vec4 offsets;
+out vec4 fragColour;
+void main() {
+    vec2 step = offsets.xy * _MainTex_TexelSize.xy * 1.5;
+    vec3 c = texture(_MainTex, vUV).rgb * 0.3;
+    c += texture(_MainTex, vUV + step).rgb * 0.2;
+    c += texture(_MainTex, vUV - step).rgb * 0.2;
+    c += texture(_MainTex, vUV + step * 2.0).rgb * 0.15;
+    c += texture(_MainTex, vUV - step * 2.0).rgb * 0.15;
+    fragColour = vec4(mix(c, _DepthColor.rgb, clamp(_UnderwaterColorFade, 0.0, 1.0)), 1.0);
+}
+)";
+
+inline constexpr const char* kUiVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aExtra;
+layout(location = 5) in float aKind;
+uniform vec2 uScreen;
+out vec2 vLocal;
+out vec4 vColour;
+out vec4 vShape;
+out vec4 vExtra;
+out float vKind;
+void main() {
+    vLocal = aLocal;
+    vColour = aColour;
+    vShape = aShape;
+    vExtra = aExtra;
+    vKind = aKind;
+    vec2 ndc = vec2(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+}
+)";
+
+// Shapes by signed distance, so every edge is anti-aliased at any size.
+inline constexpr const char* kUiFragment = R"(#version 330 core
+precision highp float;
+in vec2 vLocal;
+in vec4 vColour;
+in vec4 vShape;
+in vec4 vExtra;
+in float vKind;
+uniform sampler2D uFont;
+out vec4 fragColour;
+float roundBox(vec2 p, vec2 h, float r) {
+    vec2 q = abs(p) - h + vec2(r);
+    return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+}
+float segment(vec2 p, vec2 b) {
+    float t = clamp(dot(p, b) / max(dot(b, b), 0.0001), 0.0, 1.0);
+    return length(p - b * t);
+}
+float triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
+    vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+    vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+    vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+    vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+    vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+    float s = sign(e0.x * e2.y - e0.y * e2.x);
+    vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                     vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+                 vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+    return -sqrt(d.x) * sign(d.y);
+}
+float star5(vec2 p, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+void main() {
+    float cover = 1.0;
+    int kind = int(vKind + 0.5);
+    if (kind == 1) {
+        float d = texture(uFont, vLocal).r;
+        float w = max(fwidth(d), 0.001) * 0.75 + vShape.x;
+        cover = smoothstep(0.5 - w, 0.5 + w, d);
+    } else if (kind >= 2) {
+        float d;
+        if (kind == 2) d = roundBox(vLocal, vShape.xy, vShape.z);
+        else if (kind == 3) d = segment(vLocal, vShape.xy) - vShape.z;
+        else if (kind == 4) d = triangle(vLocal, vShape.xy, vShape.zw, vExtra.xy) - vExtra.z;
+        else d = star5(vLocal, vShape.x, vShape.y) - vShape.z;
+        if (kind == 2 && vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
+        cover = clamp(0.5 - d, 0.0, 1.0);
+        if (kind == 2 && vExtra.w > 0.5)
+            cover *= clamp(dot(vLocal, vExtra.xy) - vExtra.z + 0.5, 0.0, 1.0);
+    }
+    float a = vColour.a * cover;
+    if (a <= 0.002) discard;
+    fragColour = vec4(vColour.rgb * a, a);
+}
+)";
+
+}  // namespace engine::shaders

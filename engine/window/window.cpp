@@ -1,0 +1,380 @@
+#include "engine/window/window.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8
+#include <stb/stb_image_write.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kStickDeadZone = 0.2f;
+constexpr float kTriggerPress = 0.35f;
+
+// SDL key codes to the input's key names; letters and digits are added by range.
+const char* keyName(SDL_Keycode k) {
+    static const std::map<SDL_Keycode, std::string> names = [] {
+        std::map<SDL_Keycode, std::string> m = {{SDLK_SPACE, "space"},
+                                                {SDLK_ESCAPE, "escape"},
+                                                {SDLK_RETURN, "return"},
+                                                {SDLK_KP_ENTER, "return"},
+                                                {SDLK_TAB, "tab"},
+                                                {SDLK_UP, "up"},
+                                                {SDLK_DOWN, "down"},
+                                                {SDLK_LEFT, "left"},
+                                                {SDLK_RIGHT, "right"},
+                                                {SDLK_F11, "f11"},
+                                                {SDLK_F12, "f12"},
+                                                {SDLK_AC_BACK, "escape"},
+                                                {SDLK_LSHIFT, "left shift"},
+                                                {SDLK_RSHIFT, "right shift"},
+                                                {SDLK_BACKSPACE, "backspace"}};
+        for (char c = 'a'; c <= 'z'; ++c)
+            m[static_cast<SDL_Keycode>(c)] = std::string(1, c);
+        for (char c = '0'; c <= '9'; ++c)
+            m[static_cast<SDL_Keycode>(c)] = std::string(1, c);
+        return m;
+    }();
+    auto it = names.find(k);
+    return it == names.end() ? nullptr : it->second.c_str();
+}
+
+const char* padButtonKey(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return "return";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "escape";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "escape";
+        case SDL_CONTROLLER_BUTTON_X:
+            return "space";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "right";
+        default:
+            return nullptr;
+    }
+}
+
+float stick(Sint16 raw) {
+    float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
+    if (std::abs(v) < kStickDeadZone) return 0;
+    // Rescale past the dead zone so the stick still reaches full travel smoothly.
+    return std::copysign((std::abs(v) - kStickDeadZone) / (1 - kStickDeadZone), v);
+}
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+
+}  // namespace
+
+Window::Window(const WindowOptions& o)
+    : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
+    if (SDL_InitSubSystem(kSubsystems) != 0)
+        throw std::runtime_error(std::string("no display available (SDL: ") + SDL_GetError() + ")");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.width, o.height, flags);
+    if (!window_) {
+        std::string why = SDL_GetError();
+        SDL_QuitSubSystem(kSubsystems);
+        throw std::runtime_error("cannot open a window (SDL: " + why + ")");
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        std::string why = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(kSubsystems);
+        throw std::runtime_error("cannot create an OpenGL 3.3 core context (SDL: " + why +
+                                 "); on a machine without a GPU try LIBGL_ALWAYS_SOFTWARE=1");
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    setVsync(o.vsync);
+    openControllers();
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            accelerometer_ = SDL_SensorOpen(i);
+            if (accelerometer_) break;
+        }
+}
+
+Window::~Window() {
+    if (accelerometer_) SDL_SensorClose(accelerometer_);
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(kSubsystems);
+}
+
+void Window::setVsync(bool on) {
+    vsync_ = on;
+    // Adaptive first (late frames tear instead of halving the rate), then plain vsync.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = on;
+}
+
+Vec2 Window::size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Window::openControllers() {
+    if (pad_) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        pad_ = SDL_GameControllerOpen(i);
+        if (!pad_) continue;
+        padHasAccel_ = SDL_GameControllerHasSensor(pad_, SDL_SENSOR_ACCEL) &&
+                       SDL_GameControllerSetSensorEnabled(pad_, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
+        return;
+    }
+}
+
+void Window::readSensors(Engine& engine) {
+    float a[3] = {0, 0, 0};
+    bool got = false;
+    if (accelerometer_)
+        got = SDL_SensorGetData(accelerometer_, a, 3) == 0;
+    else if (pad_ && padHasAccel_)
+        got = SDL_GameControllerGetSensorData(pad_, SDL_SENSOR_ACCEL, a, 3) == 0;
+    if (!got) return;
+    // Devices report m/s^2 with gravity pushing up off the screen; the game reads g with a
+    // device lying face up as (0, 0, -1).
+    engine.input().setSensor(Vec3(-a[0], -a[1], -a[2]) / SDL_STANDARD_GRAVITY);
+}
+
+void Window::pump(Engine& engine) {
+    if (clipboardFor_ != &engine) {
+        engine.platform().setClipboard(
+            [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+        clipboardFor_ = &engine;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(engine, e);
+    engine.input().setScreenSize(size());
+    readSensors(engine);
+}
+
+void Window::handle(Engine& engine, const SDL_Event& e) {
+    Input& in = engine.input();
+    auto pixels = [&](float nx, float ny) {
+        Vec2 s = size();
+        return Vec2(nx * s.x, ny * s.y);
+    };
+    // Mouse positions are in window points; the UI works in drawable pixels.
+    auto mouse = [&](int x, int y) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        Vec2 s = size();
+        return Vec2(x * s.x / std::max(ww, 1), y * s.y / std::max(wh, 1));
+    };
+    auto& fingers = fingers_;
+    switch (e.type) {
+        case SDL_QUIT:
+            engine.platform().quit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const char* name = keyName(e.key.keysym.sym);
+            bool down = e.type == SDL_KEYDOWN;
+            if (!name || (down && e.key.repeat)) break;
+            in.setKey(name, down);
+            if (down && e.key.keysym.sym == SDLK_F11) setFullscreen(!fullscreen_);
+            if (down && e.key.keysym.sym == SDLK_F12) screenshotRequested_ = true;
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            in.addMouseMotion(
+                Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
+            if (in.pointerHeld())
+                in.pushPointer({PointerEvent::Type::Move, mouse(e.motion.x, e.motion.y), 0});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            in.pushPointer(
+                {e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Type::Down : PointerEvent::Type::Up,
+                 mouse(e.button.x, e.button.y), 0});
+            break;
+        case SDL_FINGERDOWN: {
+            int id = 1;
+            while (std::any_of(fingers.begin(), fingers.end(),
+                               [&](const auto& f) { return f.second == id; }))
+                ++id;
+            fingers[e.tfinger.fingerId] = id;
+            in.pushPointer({PointerEvent::Type::Down, pixels(e.tfinger.x, e.tfinger.y), id});
+            break;
+        }
+        case SDL_FINGERMOTION:
+            if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end())
+                in.pushPointer(
+                    {PointerEvent::Type::Move, pixels(e.tfinger.x, e.tfinger.y), it->second});
+            break;
+        case SDL_FINGERUP:
+            if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end()) {
+                in.pushPointer(
+                    {PointerEvent::Type::Up, pixels(e.tfinger.x, e.tfinger.y), it->second});
+                fingers.erase(it);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) in.setScreenSize(size());
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            openControllers();
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad_ && SDL_GameControllerGetJoystick(pad_) &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                SDL_GameControllerClose(pad_);
+                pad_ = nullptr;
+                padHasAccel_ = false;
+                in.setGamepadAxis("Horizontal", 0);
+                in.setGamepadAxis("Vertical", 0);
+                openControllers();
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    in.setGamepadAxis("Horizontal", stick(e.caxis.value));
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    in.setGamepadAxis("Vertical", -stick(e.caxis.value));
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
+                    bool gas = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                    bool pressed = e.caxis.value / 32767.0f > kTriggerPress;
+                    bool& state = gas ? triggerGas_ : triggerBrake_;
+                    if (pressed != state) in.setKey(gas ? "up" : "down", pressed);
+                    state = pressed;
+                    break;
+                }
+                default:
+                    break;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const char* key = padButtonKey(e.cbutton.button))
+                in.setKey(key, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void Window::saveScreenshot(const std::filesystem::path& path) const {
+    Vec2 s = size();
+    const int w = static_cast<int>(s.x), h = static_cast<int>(s.y);
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // GL rows start at the bottom; PNG rows at the top. Alpha is opaque on screen.
+    std::vector<unsigned char> flipped(px.size());
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(px.data() + (h - 1 - y) * row, row, flipped.data() + y * row);
+    for (std::size_t i = 3; i < flipped.size(); i += 4)
+        flipped[i] = 255;
+    writePng(path, w, h, flipped.data());
+}
+
+void Window::takeRequestedScreenshot() {
+    if (!screenshotRequested_) return;
+    screenshotRequested_ = false;
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::filesystem::path folder = screenshotFolder_.empty() ? "." : screenshotFolder_;
+    std::filesystem::path file = folder / (std::string("screenshot-") + stamp + ".png");
+    for (int n = 2; std::filesystem::exists(file); ++n)
+        file = folder / (std::string("screenshot-") + stamp + "-" + std::to_string(n) + ".png");
+    try {
+        std::filesystem::create_directories(folder);
+        saveScreenshot(file);
+        lastScreenshot_ = file;
+        Log::write("screenshot saved: " + file.string());
+    } catch (const std::exception& ex) {
+        Log::write(std::string("screenshot failed: ") + ex.what());
+    }
+}
+
+void writePng(const std::filesystem::path& path, int width, int height, const unsigned char* rgba) {
+    if (!stbi_write_png(path.string().c_str(), width, height, 4, rgba, width * 4))
+        throw std::runtime_error("cannot write the screenshot " + path.string() +
+                                 " (check that the folder exists and is writable)");
+}
+
+// --- FramePacer ------------------------------------------------------------------------------
+
+void FramePacer::setTarget(double fps) {
+    fps_ = std::max(fps, 1.0);
+    period_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
+    started_ = false;
+}
+
+float FramePacer::wait() {
+    Clock::time_point now = Clock::now();
+    if (!started_) {
+        started_ = true;
+        last_ = now;
+        next_ = now + period_;
+        return 1.0f / static_cast<float>(fps_);
+    }
+    if (now < next_) {
+        std::this_thread::sleep_until(next_);
+        now = Clock::now();
+    }
+    // Behind by more than a frame: start counting afresh instead of racing to catch up.
+    next_ = now - next_ > period_ ? now + period_ : next_ + period_;
+    float dt = std::chrono::duration<float>(now - last_).count();
+    last_ = now;
+    return std::min(dt, 0.1f);
+}
+
+}  // namespace engine

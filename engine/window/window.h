@@ -1,0 +1,111 @@
+// The desktop window: SDL2 with an OpenGL 3.3 core context, events into the engine's input,
+// gamepads and sensors, the clipboard, frame pacing and screenshots.
+//
+// Gamepad mapping: left stick -> "Horizontal"/"Vertical" (up positive, dead zone 0.2);
+// right trigger -> "up" (gas), left trigger -> "down" (brake); d-pad -> arrow keys;
+// A -> "return", B and Start -> "escape", X -> "space".
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/core/math.h"
+
+struct SDL_Window;
+struct _SDL_GameController;
+struct _SDL_Sensor;
+union SDL_Event;
+
+namespace engine {
+
+class Engine;
+
+struct WindowOptions {
+    std::string title = "Farm Tractor";
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool resizable = true;
+    bool visible = true;                     // hidden windows still render (tests)
+    std::filesystem::path screenshotFolder;  // F12 saves here; empty: the working directory
+};
+
+class Window {
+public:
+    // Throws std::runtime_error when there is no display or no GL 3.3 context.
+    explicit Window(const WindowOptions& options = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Reads every pending event into engine.input(), the screen size and the platform
+    // (quit, clipboard). Call once a frame, before engine.frame().
+    void pump(Engine& engine);
+    // Shows the frame drawn since the last swap.
+    void swap();
+
+    // Drawable size in pixels.
+    Vec2 size() const;
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool on);
+    void setVsync(bool on);
+    bool vsync() const { return vsync_; }
+
+    // Reads back the default framebuffer (call after drawing, before swap) and writes a PNG.
+    // Throws std::runtime_error when the file cannot be written.
+    void saveScreenshot(const std::filesystem::path& path) const;
+    // The path F12 last wrote, empty if none.
+    const std::filesystem::path& lastScreenshot() const { return lastScreenshot_; }
+    // True when F12 asked for a screenshot of the frame being drawn; the loop calls
+    // takeRequestedScreenshot() after drawing it.
+    bool screenshotRequested() const { return screenshotRequested_; }
+    void takeRequestedScreenshot();
+
+    SDL_Window* handle() const { return window_; }
+
+private:
+    void handle(Engine& engine, const SDL_Event& e);
+    void openControllers();
+    void readSensors(Engine& engine);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    _SDL_GameController* pad_ = nullptr;
+    _SDL_Sensor* accelerometer_ = nullptr;
+    bool padHasAccel_ = false;
+    bool fullscreen_ = false;
+    bool vsync_ = true;
+    bool screenshotRequested_ = false;
+    std::filesystem::path screenshotFolder_;
+    std::filesystem::path lastScreenshot_;
+    bool triggerGas_ = false, triggerBrake_ = false;
+    std::map<long long, int> fingers_;  // SDL finger ids to pointer ids from 1
+    Engine* clipboardFor_ = nullptr;
+};
+
+// Keeps the loop at a target rate without spinning: sleeps what is left of each frame even
+// when vsync does not block (as under Xvfb).
+class FramePacer {
+public:
+    explicit FramePacer(double fps = 60) { setTarget(fps); }
+    void setTarget(double fps);
+    double target() const { return fps_; }
+    // Sleeps until the next frame is due; returns the seconds since the previous call,
+    // clamped to 0.1 so a stall does not make one huge step.
+    float wait();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    double fps_ = 60;
+    Clock::duration period_{};
+    Clock::time_point next_{}, last_{};
+    bool started_ = false;
+};
+
+// Writes a PNG of `rgba` (rows from the top); throws std::runtime_error when it cannot.
+void writePng(const std::filesystem::path& path, int width, int height, const unsigned char* rgba);
+
+}  // namespace engine
