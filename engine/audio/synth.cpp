@@ -41,9 +41,14 @@ public:
           frames_(frameAt(seconds)),
           samples_(std::size_t(frames_) * channels, 0.0f) {}
 
+    // Equal-power gains for a place from 0 (left) to 1 (right); a mono canvas ignores them.
+    struct Pan {
+        float left, right;
+    };
+    static Pan pan(float place) { return {std::sqrt(1.0f - place), std::sqrt(place)}; }
+
     long frames() const { return frames_; }
-    // pan 0 is left, 1 is right; a mono canvas ignores it.
-    void add(long frame, float v, float pan = 0.5f) {
+    void add(long frame, float v, Pan p = pan(0.5f)) {
         if (wrap_)
             frame = ((frame % frames_) + frames_) % frames_;
         else if (frame < 0 || frame >= frames_)
@@ -52,8 +57,8 @@ public:
             samples_[frame] += v;
             return;
         }
-        samples_[frame * 2] += v * std::sqrt(1.0f - pan);
-        samples_[frame * 2 + 1] += v * std::sqrt(pan);
+        samples_[frame * 2] += v * p.left;
+        samples_[frame * 2 + 1] += v * p.right;
     }
     float& at(long frame) { return samples_[frame * channels_]; }
 
@@ -80,12 +85,47 @@ private:
 };
 
 // A sum of harmonics of one phase, amplitudes from the list.
-float harmonics(double phase, std::initializer_list<float> amps) {
-    float v = 0.0f;
-    int k = 1;
-    for (float a : amps)
-        v += a * float(std::sin(phase * k++));
-    return v;
+// A phase kept as its cosine and sine and turned by a complex multiplication, so the clips
+// are made without a sine call per sample and start-up stays quick.
+struct Rotor {
+    double cos = 1.0, sin = 0.0;
+    double stepCos = 1.0, stepSin = 0.0;
+    explicit Rotor(double hz = 0.0) { setFrequency(hz); }
+    void setFrequency(double hz) {
+        stepCos = std::cos(kTwoPi * hz / kRate);
+        stepSin = std::sin(kTwoPi * hz / kRate);
+    }
+    void turn() {
+        double c = cos * stepCos - sin * stepSin;
+        sin = sin * stepCos + cos * stepSin;
+        cos = c;
+    }
+};
+
+// An envelope that falls by e every `seconds`, one multiplication a sample.
+struct Fall {
+    double value = 1.0, factor;
+    explicit Fall(double seconds) : factor(std::exp(-1.0 / (seconds * kRate))) {}
+    double next() {
+        double v = value;
+        value *= factor;
+        return v;
+    }
+};
+
+// sin(kx) by the recurrence sin(kx) = 2cos(x)sin((k-1)x) - sin((k-2)x).
+float harmonics(const Rotor& r, std::initializer_list<float> amps) {
+    const double c2 = 2.0 * r.cos;
+    double previous = 0.0;  // sin(0x)
+    double current = r.sin;
+    double v = 0.0;
+    for (float a : amps) {
+        v += a * current;
+        double next = c2 * current - previous;
+        previous = current;
+        current = next;
+    }
+    return float(v);
 }
 
 // --- farm-tune: a folk tune in G, 120 beats a minute, twelve bars of four beats -------------
@@ -131,45 +171,56 @@ void reed(Canvas& c, double start, double beats, int midi) {
     const double f = hz(midi);
     const double gate = beats * kBeat * 0.9;
     const long n = frameAt(gate + 0.15);
-    double p1 = 0, p2 = 0;
+    const long gateFrame = frameAt(gate);
+    const long first = frameAt(start);
+    const auto place = Canvas::pan(0.58f);
+    const std::initializer_list<float> amps = {1.0f, .55f, .35f, .22f, .14f, .08f};
+    Rotor low(f), high(f * 1.0035), vibrato(5.5);
+    Fall body(2.0), release(0.03);
+    for (long i = 0; i < n; ++i) {
+        // The vibrato moves slowly, so the reeds are retuned every 64 samples.
+        if (i % 64 == 0) {
+            double t = double(i) / kRate;
+            double bend = 1.0 + 0.003 * vibrato.sin * std::min(1.0, t / 0.2);
+            low.setFrequency(f * bend);
+            high.setFrequency(f * 1.0035 * bend);
+        }
+        float w = 0.5f * (harmonics(low, amps) + harmonics(high, amps));
+        double env = std::min(1.0, double(i) / (0.012 * kRate)) * body.next();
+        if (i > gateFrame) env *= release.next();
+        c.add(first + i, float(0.22 * env) * w, place);
+        low.turn();
+        high.turn();
+        vibrato.turn();
+    }
+}
+
+// A decaying tone of a few harmonics: bass, strum and the small effects are made of these.
+void pluck(Canvas& c, double start, double seconds, double f, double attack, double decay,
+           float level, std::initializer_list<float> amps, Canvas::Pan place = Canvas::pan(0.5f)) {
+    const long n = frameAt(seconds);
+    const long first = frameAt(start);
+    Rotor r(f);
+    Fall fall(decay);
     for (long i = 0; i < n; ++i) {
         double t = double(i) / kRate;
-        double vibrato = 1.0 + 0.003 * std::sin(kTwoPi * 5.5 * t) * std::min(1.0, t / 0.2);
-        p1 += kTwoPi * f * vibrato / kRate;
-        p2 += kTwoPi * f * 1.0035 * vibrato / kRate;
-        const std::initializer_list<float> amps = {1.0f, .55f, .35f, .22f, .14f, .08f};
-        float w = 0.5f * (harmonics(p1, amps) + harmonics(p2, amps));
-        double env = std::min(1.0, t / 0.012) * std::exp(-t / 2.0);
-        if (t > gate) env *= std::exp(-(t - gate) / 0.03);
-        c.add(frameAt(start) + i, float(0.22 * env) * w, 0.58f);
+        double env = std::min(1.0, t / attack) * fall.next();
+        double tail = std::min(1.0, (seconds - t) / 0.01);  // ends at zero, never on a step
+        c.add(first + i, float(level * env * tail) * harmonics(r, amps), place);
+        r.turn();
     }
 }
 
 // Plucked bass, the "oom" on beats one and three.
 void bass(Canvas& c, double start, int midi) {
-    const double f = hz(midi);
-    const long n = frameAt(0.7);
-    for (long i = 0; i < n; ++i) {
-        double t = double(i) / kRate;
-        double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.25);
-        float w = harmonics(kTwoPi * f * t, {1.0f, .25f, .1f});
-        c.add(frameAt(start) + i, float(0.35 * env) * w, 0.5f);
-    }
+    pluck(c, start, 0.7, hz(midi), 0.004, 0.25, 0.35f, {1.0f, .25f, .1f});
 }
 
 // A light strum of the chord, the "pah" on beats two and four.
 void strum(Canvas& c, double start, const int (&triad)[3]) {
-    for (int k = 0; k < 3; ++k) {
-        const double f = hz(triad[k]);
-        const double offset = start + 0.008 * k;
-        const long n = frameAt(0.35);
-        for (long i = 0; i < n; ++i) {
-            double t = double(i) / kRate;
-            double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.09);
-            float w = harmonics(kTwoPi * f * t, {1.0f, .4f, .2f, .1f});
-            c.add(frameAt(offset) + i, float(0.07 * env) * w, 0.35f);
-        }
-    }
+    for (int k = 0; k < 3; ++k)
+        pluck(c, start + 0.008 * k, 0.35, hz(triad[k]), 0.003, 0.09, 0.07f, {1.0f, .4f, .2f, .1f},
+              Canvas::pan(0.35f));
 }
 
 void kick(Canvas& c, double start) {
@@ -179,7 +230,7 @@ void kick(Canvas& c, double start) {
         double t = double(i) / kRate;
         phase += kTwoPi * (45.0 + 70.0 * std::exp(-t / 0.03)) / kRate;
         double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.07);
-        c.add(frameAt(start) + i, float(0.3 * env * std::sin(phase)), 0.5f);
+        c.add(frameAt(start) + i, float(0.3 * env * std::sin(phase)));
     }
 }
 
@@ -192,23 +243,11 @@ void shaker(Canvas& c, double start, float level, Noise& noise) {
         float high = x - previous;  // a first difference keeps only the hiss
         previous = x;
         double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.018);
-        c.add(frameAt(start) + i, level * float(env) * high, 0.62f);
+        c.add(frameAt(start) + i, level * float(env) * high, Canvas::pan(0.62f));
     }
 }
 
 // --- small effects ----------------------------------------------------------------------------
-
-// A tone of a few harmonics with an attack and an exponential fall.
-void tone(Canvas& c, double start, double seconds, double f, double decay, float level,
-          std::initializer_list<float> amps) {
-    const long n = frameAt(seconds);
-    for (long i = 0; i < n; ++i) {
-        double t = double(i) / kRate;
-        double env = std::min(1.0, t / 0.004) * std::exp(-t / decay);
-        double tail = std::min(1.0, (seconds - t) / 0.01);  // ends at zero, never on a step
-        c.add(frameAt(start) + i, float(level * env * tail) * harmonics(kTwoPi * f * t, amps));
-    }
-}
 
 }  // namespace
 
@@ -287,8 +326,8 @@ AudioClip engineHum() {
 
 AudioClip coin() {
     Canvas c(0.35, 1, false);
-    tone(c, 0.0, 0.08, 988, 0.5, 0.6f, {1.0f, 0.0f, .2f});
-    tone(c, 0.07, 0.28, 1319, 0.09, 0.6f, {1.0f, 0.0f, .2f});
+    pluck(c, 0.0, 0.08, 988, 0.004, 0.5, 0.6f, {1.0f, 0.0f, .2f});
+    pluck(c, 0.07, 0.28, 1319, 0.004, 0.09, 0.6f, {1.0f, 0.0f, .2f});
     return std::move(c).finish("coin", 0.5f);
 }
 
@@ -300,7 +339,7 @@ AudioClip ring() {
     };
     for (auto [ratio, level, decay] :
          {Partial{1.0, 1.0, 0.6}, {2.0, .5, .4}, {2.76, .35, .25}, {5.4, .15, .12}})
-        tone(c, 0.0, 1.5, 880 * ratio, decay, float(level), {1.0f});
+        pluck(c, 0.0, 1.5, 880 * ratio, 0.004, decay, float(level), {1.0f});
     return std::move(c).finish("ring", 0.5f);
 }
 
@@ -310,8 +349,8 @@ AudioClip fail() {
     const int notes[] = {67, 66, 65, 64};
     for (int i = 0; i < 4; ++i) {
         double length = i < 3 ? 0.26 : 0.62;
-        tone(c, i * 0.25, length, hz(notes[i]), i < 3 ? 0.3 : 0.5, 0.5f,
-             {1.0f, 0.0f, .33f, 0.0f, .2f});
+        pluck(c, i * 0.25, length, hz(notes[i]), 0.004, i < 3 ? 0.3 : 0.5, 0.5f,
+              {1.0f, 0.0f, .33f, 0.0f, .2f});
     }
     return std::move(c).finish("fail", 0.5f);
 }
@@ -321,9 +360,9 @@ AudioClip clear() {
     Canvas c(1.3, 1, false);
     const int run[] = {72, 76, 79};
     for (int i = 0; i < 3; ++i)
-        tone(c, i * 0.12, 0.16, hz(run[i]), 0.3, 0.5f, {1.0f, .3f, .15f});
+        pluck(c, i * 0.12, 0.16, hz(run[i]), 0.004, 0.3, 0.5f, {1.0f, .3f, .15f});
     for (int note : {84, 72, 76, 79})
-        tone(c, 0.36, 0.9, hz(note), 0.45, note == 84 ? 0.5f : 0.2f, {1.0f, .3f, .15f});
+        pluck(c, 0.36, 0.9, hz(note), 0.004, 0.45, note == 84 ? 0.5f : 0.2f, {1.0f, .3f, .15f});
     return std::move(c).finish("clear", 0.55f);
 }
 

@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(AudioSourceTest, TheListenerVolumeScalesEverythingAtOnce) {
-    auto* music = addSource(e.createObject("Music"), "farm-tune", true, false);
+    auto* music = addSource(e.createObject("Music"), "engine-hum", true, false);
     e.listener().setVolume(0.0f);
     music->Play();
     run(1);
@@ -119,7 +119,7 @@ TEST_F(AudioSourceTest, AOneShotEndsAndALoopKeepsGoing) {
 }
 
 TEST_F(AudioSourceTest, PlayRestartsASoundingClipFromTheStart) {
-    auto* music = addSource(e.createObject("Music"), "farm-tune", true, false);
+    auto* music = addSource(e.createObject("Music"), "engine-hum", true, false);
     music->Play();
     run(30);
     EXPECT_NEAR(music->time(), 0.5f, 0.02f);
@@ -165,7 +165,7 @@ TEST_F(AudioSourceTest, LeavingTheSceneGraphStopsTheSource) {
         SCOPED_TRACE(int(how));
         Object* parent = e.createObject("Barn");
         Object* radio = e.createObject("Radio", parent);
-        auto* music = addSource(radio, "farm-tune", true, false);
+        auto* music = addSource(radio, "engine-hum", true, false);
         music->Play();
         run(2);
         ASSERT_GT(audio->lastBlockPeak(), 0.0f);
@@ -196,7 +196,7 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenEnabled) {
         SCOPED_TRACE(playOnAwake);
         Object* o = e.createObject("Speaker");
         o->setActive(false);
-        auto* s = addSource(o, "farm-tune", true, playOnAwake);
+        auto* s = addSource(o, "engine-hum", true, playOnAwake);
         EXPECT_FALSE(s->isPlaying()) << "an inactive object makes no sound";
         o->setActive(true);
         EXPECT_EQ(s->isPlaying(), playOnAwake);
@@ -243,7 +243,7 @@ TEST_F(AudioSourceTest, ScenesAndButtonsReachItByName) {
 }
 
 TEST_F(AudioSourceTest, TheNullDeviceFollowsUnscaledTime) {
-    auto* music = addSource(e.createObject("Music"), "farm-tune", true, false);
+    auto* music = addSource(e.createObject("Music"), "engine-hum", true, false);
     for (float scale : {1.0f, 0.0f, 0.5f}) {
         SCOPED_TRACE(scale);
         e.time().setScale(scale);
@@ -264,7 +264,7 @@ TEST(AudioHeadless, MixingIsDeterministic) {
         Object* o = e.createObject("Music");
         auto* tune =
             static_cast<AudioSource*>(o->addComponent(engine::componentInfo<AudioSource>()));
-        tune->clip = "farm-tune";
+        tune->clip = "ring";
         tune->volume = 0.4f;
         tune->Play();
         std::vector<float> heard;
