@@ -5,12 +5,13 @@
 
 namespace menus {
 
-void GarageModel::update() {
-    if (const Car_Selection* garage = Car_Selection::instance) show(model, garage->my_car == index);
+void CarShowcase::update() {
+    if (const Car_Selection* garage = Car_Selection::instance)
+        show(target, garage->my_car == index);
 }
 
-void GarageModel::describe(engine::ComponentType<GarageModel>& t) {
-    t.field("index", &GarageModel::index).field("model", &GarageModel::model);
+void CarShowcase::describe(engine::ComponentType<CarShowcase>& t) {
+    t.field("index", &CarShowcase::index).field("target", &CarShowcase::target);
 }
 
 void ChoiceMark::update() {

@@ -8,14 +8,15 @@
 
 namespace menus {
 
-// Shows `model` while the garage shows vehicle `index`. The controller has model slots for
-// vehicles 0 to 2 only; this gives the farm truck (index 3) its place on the turntable.
-// It sits on an object that stays active, since it hides the model, not itself.
-class GarageModel final : public engine::Component {
+// Shows `target` while the garage shows vehicle `index`. The controller has model slots for
+// vehicles 0 to 2 only; this gives the farm truck (index 3) its place on the turntable, and
+// each vehicle its name plate. It sits on an object that stays active, since it hides the
+// target, not itself.
+class CarShowcase final : public engine::Component {
 public:
-    int index = 3;
-    engine::Object* model = nullptr;
-    static void describe(engine::ComponentType<GarageModel>& t);
+    int index = 0;
+    engine::Object* target = nullptr;
+    static void describe(engine::ComponentType<CarShowcase>& t);
 
 private:
     void update() override;

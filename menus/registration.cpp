@@ -4,6 +4,7 @@
 #include "menus/car_selection.h"
 #include "menus/garage_display.h"
 #include "menus/level_selection.h"
+#include "menus/loading_bar.h"
 #include "menus/main_menu_script.h"
 #include "menus/menus.h"
 #include "menus/smooth_follow2.h"
@@ -17,7 +18,8 @@ void registerComponents() {
     r.add<SmoothFollow2>("SmoothFollow2");
     r.add<CarRotation>("CarRotation");
     r.add<Car_Props>("Car_Props");
-    r.add<GarageModel>("GarageModel");
+    r.add<CarShowcase>("CarShowcase");
+    r.add<LoadingBar>("LoadingBar");
     r.add<ChoiceMark>("ChoiceMark");
     r.add<Level_Selection>("Level_Selection");
 }
