@@ -1,6 +1,7 @@
 // A level's route, on the level's root object: while the level is active it points the
-// minimap, compass and goal arrow at the loading area until the player's vehicle has loaded
-// there, then at the finish. `waypoints` is the autopilot's road through the level.
+// minimap, compass and goal arrow at the loading area (or a ring chain's first ring) until the
+// player's vehicle has loaded (or passed) there, then at the finish. `waypoints` is the autopilot's
+// road through the level.
 #pragma once
 
 #include <vector>
@@ -25,8 +26,8 @@ public:
     engine::Object* goal() const { return loaded_ || !loadingArea ? finish : loadingArea; }
     bool loaded() const { return loaded_; }
 
-    // A loading area has loaded cargo: every live route whose loading area is that object (or
-    // holds it) moves on to its finish.
+    // The player's vehicle has loaded cargo at `area` (or passed the ring there): every live
+    // route whose loading area is that object (or holds it) moves on to its finish.
     static void loadingReached(engine::Engine& e, engine::Object& area);
 
     static void describe(engine::ComponentType<LevelRoute>& t);

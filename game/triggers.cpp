@@ -140,6 +140,7 @@ void ring1::onTriggerEnter(const engine::TriggerInfo& info) {
     if (Yellow) Yellow->setActive(true);
     if (Next.size() == 1 && Next[0]) Next[0]->setActive(true);
     if (previousYellow.size() == 1 && previousYellow[0]) previousYellow[0]->setActive(false);
+    LevelRoute::loadingReached(engine(), object());  // a ring may open a level's route
 }
 
 void ring1::describe(engine::ComponentType<ring1>& t) {

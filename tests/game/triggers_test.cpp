@@ -301,5 +301,20 @@ TEST_F(Triggers, RoutePointsAtTheLoadingAreaThenTheFinish) {
     EXPECT_TRUE(route->loaded());
 }
 
+TEST_F(Triggers, APassedRingOpensTheRouteToTheFinish) {
+    auto* arrow = attach<vehicle::GoalArrow>("Arrow");
+    auto* level = controller->levels_objects[3];
+    auto* ring = make("Ring0", true, level)->addComponent<game::ring1>();
+    auto* finish = make("Post", true, level);
+    auto* route = level->addComponent<game::LevelRoute>();
+    route->loadingArea = &ring->object();
+    route->finish = finish;
+    frames(1);
+    EXPECT_EQ(arrow->goal, &ring->object());
+    engine.deliverTrigger(ring->object(), *car);
+    frames(1);
+    EXPECT_EQ(arrow->goal, finish);
+}
+
 }  // namespace
 }  // namespace game_tests
