@@ -338,7 +338,8 @@ MeshData makeSunflower() {
 MeshData makeRock() {
     Builder b;
     b.colour = rgb(0.56f, 0.55f, 0.52f);
-    b.sphere({0, 0.5f, 0}, {0.5f, 0.5f, 0.45f}, 1, 0.25f, 29);
+    // Jitter swells it by up to a quarter: keep it inside the unit footprint.
+    b.sphere({0, 0.4f, 0}, {0.4f, 0.48f, 0.36f}, 1, 0.25f, 29);
     // Sit on the ground: nothing below y = 0.
     for (auto& v : b.data.vertices)
         v.position.y = std::max(v.position.y, 0.0f);
@@ -437,9 +438,10 @@ MeshData makeMesh(const std::string& name) {
                                 ", terrain");
 }
 
-std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells) {
+std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells, int stride) {
     const int n = std::max(terrain.resolution, 2);
     cells = std::max(cells, 1);
+    stride = std::clamp(stride, 1, cells);
     const int perSide = (n - 1 + cells - 1) / cells;
     std::vector<MeshData> chunks(static_cast<std::size_t>(perSide) * perSide);
     const std::vector<float> h = terrain.samples();
@@ -469,17 +471,50 @@ std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells) {
         d.vertices.push_back({b, nrm, col});
         d.vertices.push_back({c, nrm, col});
     };
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            MeshData& d = chunks[static_cast<std::size_t>(j / cells) * perSide + i / cells];
-            unsigned cell = static_cast<unsigned>(j * n + i) * 2u;
-            Vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
-            if ((i + j) % 2 == 0) {
-                emit(d, p00, p10, p11, cell);
-                emit(d, p00, p11, p01, cell + 1);
-            } else {
-                emit(d, p00, p10, p01, cell);
-                emit(d, p10, p11, p01, cell + 1);
+    for (int cj = 0; cj < perSide; ++cj)
+        for (int ci = 0; ci < perSide; ++ci) {
+            MeshData& d = chunks[static_cast<std::size_t>(cj) * perSide + ci];
+            const int i0 = ci * cells, j0 = cj * cells;
+            const int i1 = std::min(i0 + cells, n - 1), j1 = std::min(j0 + cells, n - 1);
+            for (int j = j0; j < j1; j += stride)
+                for (int i = i0; i < i1; i += stride) {
+                    const int ni = std::min(i + stride, i1), nj = std::min(j + stride, j1);
+                    unsigned cell = static_cast<unsigned>(j * n + i) * 2u;
+                    Vec3 p00 = at(i, j), p10 = at(ni, j), p01 = at(i, nj), p11 = at(ni, nj);
+                    if (((i + j) / stride) % 2 == 0) {
+                        emit(d, p00, p10, p11, cell);
+                        emit(d, p00, p11, p01, cell + 1);
+                    } else {
+                        emit(d, p00, p10, p01, cell);
+                        emit(d, p10, p11, p01, cell + 1);
+                    }
+                }
+            if (stride == 1) continue;
+            // Skirts: faces hanging down from the edges, facing out of the piece.
+            const Vec3 inside = (at(i0, j0) + at(i1, j1)) * 0.5f;
+            const Vec3 down(0, std::max(step * 0.6f, 0.5f), 0);
+            const Vec3 col = grass * 0.9f;
+            auto skirt = [&](Vec3 a, Vec3 b) {
+                Vec3 a2 = a - down, b2 = b - down;
+                Vec3 face = glm::cross(b - a, a2 - a);
+                Vec3 out = (a + b) * 0.5f - inside;
+                out.y = 0;
+                if (glm::dot(face, out) < 0) {
+                    std::swap(a, b);
+                    std::swap(a2, b2);
+                }
+                for (Vec3 v : {a, b, b2, a, b2, a2})
+                    d.vertices.push_back({v, kUp, col});
+            };
+            for (int i = i0; i < i1; i += stride) {
+                const int ni = std::min(i + stride, i1);
+                skirt(at(i, j0), at(ni, j0));
+                skirt(at(i, j1), at(ni, j1));
+            }
+            for (int j = j0; j < j1; j += stride) {
+                const int nj = std::min(j + stride, j1);
+                skirt(at(i0, j), at(i0, nj));
+                skirt(at(i1, j), at(i1, nj));
             }
         }
     for (auto& c : chunks)

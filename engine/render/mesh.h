@@ -41,6 +41,8 @@ MeshData makeMesh(const std::string& name);
 MeshData makeTerrainMesh(const Terrain& terrain);
 // The same ground cut into square pieces of `cells` grid cells a side, so drawing and the
 // shadow pass can skip the pieces out of view. Together they hold every triangle once.
-std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells = 16);
+// With `stride` 2 each piece takes every second sample (a quarter of the triangles, for far
+// away) and hangs a short skirt from its edges to hide cracks against finer neighbours.
+std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells = 16, int stride = 1);
 
 }  // namespace engine

@@ -80,6 +80,10 @@ int surfaceMode(const std::string& material) {
     return 0;
 }
 
+// Beyond this distance (metres to the nearest point of its bounds) ground uses its coarse
+// pieces: under fog the difference hardly shows, and it quarters their triangles.
+constexpr float kFarDistance = 70.0f;
+
 Vec3 defaultSunForward() {
     return eulerToQuat({50, -35, 0}) * kForward;
 }
@@ -185,8 +189,7 @@ Renderer::~Renderer() {
     for (auto& [name, m] : meshes_)
         destroyMesh(m);
     for (auto& [t, m] : terrains_)
-        for (auto& c : m.chunks)
-            destroyMesh(c);
+        destroyTerrain(m);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
     glDeleteTextures(1, &fontTex_);
@@ -231,21 +234,30 @@ void Renderer::destroyMesh(GpuMesh& m) {
     m = GpuMesh{};
 }
 
-const std::vector<Renderer::GpuMesh>* Renderer::terrainFor(MeshRenderer& mr) {
+void Renderer::destroyTerrain(TerrainMesh& t) {
+    for (auto& m : t.chunks)
+        destroyMesh(m);
+    for (auto& m : t.coarse)
+        destroyMesh(m);
+    t.chunks.clear();
+    t.coarse.clear();
+}
+
+const Renderer::TerrainMesh* Renderer::terrainFor(MeshRenderer& mr) {
     const Terrain* t = mr.object().getComponent<Terrain>();
     if (!t) return nullptr;
     std::size_t key = hashTerrain(*t);
     auto& entry = terrains_[t];
     if (entry.chunks.empty() || entry.key != key) {
-        for (auto& m : entry.chunks)
-            destroyMesh(m);
-        entry.chunks.clear();
+        destroyTerrain(entry);
         for (const MeshData& d : makeTerrainChunks(*t))
             entry.chunks.push_back(upload(d));
+        for (const MeshData& d : makeTerrainChunks(*t, 16, 2))
+            entry.coarse.push_back(upload(d));
         entry.key = key;
     }
     entry.seenFrame = frame_;
-    return &entry.chunks;
+    return &entry;
 }
 
 const Renderer::GpuMesh* Renderer::meshFor(MeshRenderer& mr) {
@@ -264,10 +276,11 @@ void Renderer::gather(Engine& engine) {
     sun_ = nullptr;
     environment_ = nullptr;
 
-    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, bool terrain) {
+    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, bool terrain) {
         if (!m || m->count == 0) return;
         DrawItem d;
         d.mesh = m;
+        d.far = far;
         d.model = mr.transform().worldMatrix();
         d.colour = mr.colour.vec();
         d.mode = surfaceMode(mr.material);
@@ -281,10 +294,10 @@ void Renderer::gather(Engine& engine) {
         (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
     };
     auto add = [&](MeshRenderer& mr) {
-        if (mr.mesh != "terrain") return addMesh(mr, meshFor(mr), false);
-        if (const auto* chunks = terrainFor(mr))
-            for (const GpuMesh& m : *chunks)
-                addMesh(mr, &m, true);
+        if (mr.mesh != "terrain") return addMesh(mr, meshFor(mr), nullptr, false);
+        if (const TerrainMesh* t = terrainFor(mr))
+            for (std::size_t i = 0; i < t->chunks.size(); ++i)
+                addMesh(mr, &t->chunks[i], &t->coarse[i], true);
     };
     std::function<void(Object&)> visit;
     visit = [&](Object& o) {
@@ -322,8 +335,7 @@ void Renderer::gather(Engine& engine) {
     for (auto& [t, m] : terrains_)
         if (m.seenFrame != frame_) staleTerrains_.push_back(t);
     for (const Terrain* t : staleTerrains_) {
-        for (auto& m : terrains_[t].chunks)
-            destroyMesh(m);
+        destroyTerrain(terrains_[t]);
         terrains_.erase(t);
     }
 }
@@ -548,10 +560,11 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         mesh_->set("uColour", d.colour);
         mesh_->set("uMode", d.mode);
         mesh_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
-        glBindVertexArray(d.mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+        const GpuMesh* m = d.far && d.sortKey > kFarDistance ? d.far : d.mesh;
+        glBindVertexArray(m->vao);
+        glDrawArrays(GL_TRIANGLES, 0, m->count);
         ++stats_.drawCalls;
-        stats_.triangles += d.mesh->count / 3;
+        stats_.triangles += m->count / 3;
     }
 
     // Transparent, far to near, blended over what is there.

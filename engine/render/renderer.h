@@ -60,12 +60,13 @@ private:
         float radius = 0;
     };
     struct TerrainMesh {
-        std::vector<GpuMesh> chunks;
+        std::vector<GpuMesh> chunks, coarse;  // coarse: the same pieces for far away
         std::size_t key = 0;
         long seenFrame = 0;
     };
     struct DrawItem {
         const GpuMesh* mesh = nullptr;
+        const GpuMesh* far = nullptr;  // drawn instead beyond kFarDistance, when there is one
         Mat4 model{1};
         Vec4 colour{1, 1, 1, 1};
         int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water
@@ -79,9 +80,10 @@ private:
 
     void gather(Engine& engine);
     const GpuMesh* meshFor(MeshRenderer& mr);
-    const std::vector<GpuMesh>* terrainFor(MeshRenderer& mr);
+    const TerrainMesh* terrainFor(MeshRenderer& mr);
     GpuMesh upload(const struct MeshData& data);
     void destroyMesh(GpuMesh& m);
+    void destroyTerrain(TerrainMesh& t);
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
     void shadowPass(const Camera& main, Vec2 screen);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);

@@ -1,0 +1,160 @@
+// Draws small scenes through a real window and GL context and looks at the pixels. Runs only
+// where a display exists (under xvfb-run on machines without a screen); skipped otherwise.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "engine/window/window.h"
+
+namespace engine {
+namespace {
+
+// A pass that sends the image through the underwater shader, as the game's effect does.
+class TintPass final : public Component, public PostProcess {
+public:
+    static inline int runs = 0;
+    Material material = Material::fromShader("underwater");
+    void onRenderImage(RenderTexture& source, RenderTexture* destination) override {
+        ++runs;
+        material.setColor("_DepthColor", {0, 0, 1, 1});
+        material.setFloat("_UnderwaterColorFade", 0.5f);
+        RenderTexture* temp = RenderTexture::getTemporary(source.width(), source.height());
+        material.setVector("offsets", {1, 0, 0, 0});
+        blit(source, temp, material, 0);
+        material.setVector("offsets", {0, 1, 0, 0});
+        blit(*temp, destination, material, 0);
+        RenderTexture::releaseTemporary(temp);
+    }
+    static void describe(ComponentType<TintPass>&) {}
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+class RenderGL : public ::testing::Test {
+protected:
+    static constexpr int kW = 320, kH = 180;
+    Engine engine;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
+        registerCoreComponents();
+        registerRenderComponents();
+        Registry::global().add<TintPass>("TintPass");
+        WindowOptions options;
+        options.width = kW;
+        options.height = kH;
+        options.vsync = false;
+        options.resizable = false;
+        window = std::make_unique<Window>(options);
+        Renderer::Options small;
+        small.shadowMapSize = 512;
+        renderer = std::make_unique<Renderer>(small);
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+    template <class T>
+    T* add(Object* o) {
+        return static_cast<T*>(o->addComponent(componentInfo<T>()));
+    }
+    Object* scene() {
+        Object* ground = engine.createObject("Ground");
+        ground->transform().setLocalScale({400, 1, 400});
+        auto* mr = add<MeshRenderer>(ground);
+        mr->mesh = "plane";
+        mr->colour = {0.2f, 0.8f, 0.2f, 1};
+        Object* sun = engine.createObject("Sun");
+        sun->transform().setLocalEulerAngles({50, 30, 0});
+        add<Light>(sun);
+        Object* cam = engine.createObject("Camera");
+        cam->transform().setLocalPosition({0, 3, 0});
+        add<Camera>(cam);
+        return cam;
+    }
+    std::vector<unsigned char> draw() {
+        window->pump(engine);
+        engine.input().setScreenSize({kW, kH});
+        renderer->draw(engine);
+        std::vector<unsigned char> px(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        window->swap();
+        return px;
+    }
+    // (x, y) from the top left.
+    static Pixel at(const std::vector<unsigned char>& px, int x, int y) {
+        const unsigned char* p = &px[(static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+TEST_F(RenderGL, SkyAboveGroundBelowAndObjectsInFront) {
+    scene();
+    Object* box = engine.createObject("Box");
+    box->transform().setLocalPosition({0, 1.5f, 8});
+    box->transform().setLocalScale({3, 3, 3});
+    add<MeshRenderer>(box)->colour = {0.9f, 0.1f, 0.1f, 1};
+    auto px = draw();
+    Pixel sky = at(px, 10, 5), ground = at(px, 10, kH - 5), middle = at(px, kW / 2, kH / 2 + 5);
+    EXPECT_GT(sky.b, sky.r) << "sky is blue";
+    EXPECT_GT(sky.b, 150);
+    EXPECT_GT(ground.g, ground.r + 40) << "ground is green";
+    EXPECT_GT(ground.g, ground.b + 40);
+    EXPECT_GT(middle.r, middle.g + 60) << "the red box is in front of the camera";
+    EXPECT_GT(renderer->stats().drawCalls, 2);
+}
+
+TEST_F(RenderGL, PostPassesRunInOrderAndTintTheImage) {
+    Object* cam = scene();
+    TintPass::runs = 0;
+    auto before = draw();
+    add<TintPass>(cam);
+    RenderTexture::clearPool();
+    auto after = draw();
+    after = draw();
+    EXPECT_EQ(TintPass::runs, 2);
+    EXPECT_EQ(RenderTexture::pooledCount(), 1u) << "one pooled target, reused";
+    EXPECT_EQ(RenderTexture::pooledInUse(), 0u);
+    Pixel g0 = at(before, 10, kH - 5), g1 = at(after, 10, kH - 5);
+    EXPECT_GT(g1.b, g0.b + 60) << "blended towards the depth colour";
+    EXPECT_LT(g1.g, g0.g);
+}
+
+TEST_F(RenderGL, UiDrawsOverTheSceneWithButtonTints) {
+    scene();
+    Object* canvas = engine.createObject("Canvas");
+    add<Canvas>(canvas);
+    Object* panel = engine.createObject("Panel", canvas);
+    auto* rect = add<UIRect>(panel);
+    rect->size = {400, 300};
+    auto* image = add<Image>(panel);
+    image->colour = {1, 0, 1, 1};
+    image->cornerRadius = 40;
+    auto* button = add<Button>(panel);
+    auto px = draw();
+    Pixel c = at(px, kW / 2, kH / 2);
+    EXPECT_GT(c.r, 240);
+    EXPECT_LT(c.g, 15);
+    EXPECT_GT(c.b, 240);
+    // Rounded: the rect's very corner shows the scene, not the panel.
+    const float s = kH / 720.0f;
+    Pixel corner =
+        at(px, static_cast<int>(kW / 2 - 200 * s + 1), static_cast<int>(kH / 2 - 150 * s + 1));
+    EXPECT_FALSE(corner.r > 240 && corner.b > 240 && corner.g < 15);
+    button->interactable = false;
+    Pixel dim = at(draw(), kW / 2, kH / 2);
+    EXPECT_LT(dim.r, 200) << "a disabled button is drawn dimmed";
+}
+
+}  // namespace
+}  // namespace engine
