@@ -91,7 +91,7 @@ void Autopilot::fixedUpdate() {
         if (!near && !behind) break;
         if (last) {
             finished = true;
-            vehicle->setDriver(DriveCommand{0, 0, 1, true});
+            vehicle->setDriver(DriveCommand{0, 0, 0, true});  // held by the handbrake
             engine::Log::write("Autopilot reached the last waypoint " + wp->name());
             return;
         }

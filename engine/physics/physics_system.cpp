@@ -36,13 +36,11 @@ Quat gl(const btQuaternion& q) {
 
 constexpr int kBodyTag = 1;
 constexpr int kTriggerTag = 2;
-constexpr float kMoveEpsilon = 1e-5f;
 constexpr float kTouchDistance = 0.01f;  // manifold points this close count as touching
 
+// Exact: we compare against what we read back after writing, so any script change shows.
 bool samePose(const Vec3& p, const Quat& q, const Vec3& lp, const Quat& lq) {
-    Vec3 d = p - lp;
-    if (glm::dot(d, d) > kMoveEpsilon * kMoveEpsilon) return false;
-    return std::abs(glm::dot(q, lq)) > 1.0f - 1e-7f;
+    return p == lp && q == lq;
 }
 
 // Manifolds only between solid bodies: ghost pairs stay in the broadphase (for the overlap
@@ -652,20 +650,23 @@ struct PhysicsSystem::Impl {
         WheeledBody& w = *b.wheeled;
         w.states_.resize(w.setups_.size());
         for (int i = 0; i < b.vehicle->getNumWheels() && i < w.wheelCount(); ++i) {
-            b.vehicle->updateWheelTransform(i, false);
-            const btWheelInfo& wi = b.vehicle->getWheelInfo(i);
+            btWheelInfo& wi = b.vehicle->getWheelInfo(i);
             WheelState& s = w.states_[static_cast<std::size_t>(i)];
-            s.position = gl(wi.m_worldTransform.getOrigin());
-            // Steering about the body's up, then rolling about the axle (+x rolls forward).
-            Quat bodyRot = gl(b.rigid->getWorldTransform().getRotation());
-            s.rotation = bodyRot * glm::angleAxis(wi.m_steering, Vec3{0, 1, 0}) *
-                         glm::angleAxis(wi.m_rotation, Vec3{1, 0, 0});
+            // The contact first: updating the wheel's transform clears it.
             s.grounded = wi.m_raycastInfo.m_isInContact;
             s.contactPoint = gl(wi.m_raycastInfo.m_contactPointWS);
             s.contactNormal = gl(wi.m_raycastInfo.m_contactNormalWS);
             s.suspensionLength = wi.m_raycastInfo.m_suspensionLength;
             s.spin = wi.m_rotation;
             s.skid = wi.m_skidInfo;
+            bool contact = wi.m_raycastInfo.m_isInContact;
+            b.vehicle->updateWheelTransform(i, false);
+            wi.m_raycastInfo.m_isInContact = contact;
+            s.position = gl(wi.m_worldTransform.getOrigin());
+            // Steering about the body's up, then rolling about the axle (+x rolls forward).
+            Quat bodyRot = gl(b.rigid->getWorldTransform().getRotation());
+            s.rotation = bodyRot * glm::angleAxis(wi.m_steering, Vec3{0, 1, 0}) *
+                         glm::angleAxis(wi.m_rotation, Vec3{1, 0, 0});
         }
     }
 
