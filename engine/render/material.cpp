@@ -111,7 +111,7 @@ std::vector<std::shared_ptr<Texture>> makeCausticFrames(int n, int size) {
             }
         std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
         for (std::size_t i = 0; i < field.size(); ++i) {
-            float line = std::exp(-field[i] * field[i] * 6.0f);
+            float line = std::exp(-field[i] * field[i] * 12.0f);
             auto v = static_cast<std::uint8_t>(std::clamp(line, 0.0f, 1.0f) * 255.0f);
             px[i * 4 + 0] = v;
             px[i * 4 + 1] = v;
