@@ -19,6 +19,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "game/register.h"
 #include "menus/menus.h"
 #include "vehicle/register.h"
 
@@ -33,6 +34,7 @@ void registerAll() {
     engine::registerAudioComponents();
     vehicle::registerComponents();
     ads::registerComponents();
+    game::registerComponents();
     menus::registerComponents();
 }
 
