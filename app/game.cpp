@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 #include "game/register.h"
+#include "game/register.h"
 #include "menus/menus.h"
 #include "vehicle/register.h"
 
