@@ -486,6 +486,8 @@ struct PhysicsSystem::Impl {
                 rec->ghost->setWorldTransform(pose * rec->local);
                 rec->ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                               btCollisionObject::CF_STATIC_OBJECT);
+                // Still things sleep, so the broadphase keeps them in its fixed tree.
+                rec->ghost->setActivationState(ISLAND_SLEEPING);
                 rec->ghost->setUserIndex(kTriggerTag);
                 rec->ghost->setUserPointer(rec.get());
                 // Moving triggers also meet static colliders; still ones only moving bodies.
@@ -514,6 +516,7 @@ struct PhysicsSystem::Impl {
             b.fixed->setCollisionShape(b.compound.get());
             b.fixed->setWorldTransform(frame);
             b.fixed->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            b.fixed->setActivationState(ISLAND_SLEEPING);
             b.fixed->setUserIndex(kBodyTag);
             b.fixed->setUserPointer(&b);
             b.fixed->setFriction(0.8f);
