@@ -43,7 +43,7 @@ protected:
     // A controller over `levels` levels (time limit 30 + 10 i s each, start marker i at
     // (10 i, 0, 5) facing +x) and four vehicles; the scene starts on the next frame.
     game::play_scene_code* buildLevelScene(int levels = 4) {
-        ads = attach<ads::ADS>("Ads");
+        adService = attach<ads::ADS>("Ads");
         auto* c = attach<game::play_scene_code>("Controller");
         for (int i = 0; i < levels; ++i) {
             auto* root = make("Level" + std::to_string(i), false);
@@ -105,7 +105,7 @@ protected:
         return n;
     }
 
-    ads::ADS* ads = nullptr;
+    ads::ADS* adService = nullptr;
     std::vector<engine::Object*> hints;
 };
 
