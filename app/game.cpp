@@ -55,6 +55,13 @@ bool haveDisplay() {
 
 int sceneIndex(engine::Engine& engine, const std::string& which) {
     if (which.empty()) return 0;
+    // A scene file that is not in the build list (the test track) plays as an extra entry.
+    if (which.size() > 5 && which.ends_with(".json")) {
+        auto list = engine.scenes().buildList();
+        list.push_back({fs::path(which).stem().string(), which});
+        engine.scenes().setBuildList(list);
+        return static_cast<int>(list.size()) - 1;
+    }
     int index = engine.scenes().indexOf(which);
     if (index >= 0) return index;
     char* end = nullptr;

@@ -11,7 +11,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_flag("--headless", o.headless, "run without a window, GL or sound device");
     cli.add_option("--data-dir", o.dataDir, "folder of the saved progress");
     cli.add_flag("--fresh-data", o.freshData, "start from empty saved progress (tests)");
-    cli.add_option("--scene", o.scene, "start in this scene (name or build index)");
+    cli.add_option("--scene", o.scene,
+                   "start in this scene: a name or build index, or a scene file such as "
+                   "scenes/test_track.json");
     cli.add_option("--script", o.script, "play a scenario file and exit (with --headless)");
     cli.add_option("--frames", o.frames, "run this many frames, then exit");
     cli.add_option("--fps", o.fps, "frame rate of headless frames")->check(CLI::Range(1, 1000));
