@@ -84,7 +84,7 @@ public:
 // Ambient light, fog and sky colours of the scene (one per scene; the first live one counts).
 class Environment final : public Component {
 public:
-    Colour ambient{0.50f, 0.54f, 0.60f, 1};
+    Colour ambient{0.45f, 0.49f, 0.56f, 1};
     Colour fogColour{0.74f, 0.84f, 0.94f, 1};
     float fogStart = 80;
     float fogEnd = 450;

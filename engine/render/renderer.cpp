@@ -97,7 +97,7 @@ Renderer::Renderer(Options options) : options_(options), painter_(font_) {
     mesh_ = std::make_unique<gl::Program>("standard", kMeshVertex, kMeshFragment);
     water_ = std::make_unique<gl::Program>("water", kMeshVertex, kWaterFragment);
     shadow_ = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
-    sky_ = std::make_unique<gl::Program>("sky", kFullscreenVertex, kSkyFragment);
+    sky_ = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
     particle_ = std::make_unique<gl::Program>("particles", kParticleVertex, kParticleFragment);
     projector_ = std::make_unique<gl::Program>("projector", kMeshVertex, kProjectorFragment);
     copy_ = std::make_unique<gl::Program>("copy", kFullscreenVertex, kCopyFragment);
@@ -519,25 +519,6 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
-    if (cam.clearMode == Camera::ClearMode::Sky) {
-        glDepthMask(GL_FALSE);
-        glDisable(GL_DEPTH_TEST);
-        sky_->use();
-        Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
-        sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
-        sky_->set("uSkyTop", rgb(env.skyTop));
-        sky_->set("uSkyHorizon", rgb(env.skyHorizon));
-        sky_->set("uFogColour", rgb(env.fogColour));
-        Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-        sky_->set("uSunDir", -glm::normalize(sunForward));
-        sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-    }
-
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
@@ -565,6 +546,26 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         glDrawArrays(GL_TRIANGLES, 0, m->count);
         ++stats_.drawCalls;
         stats_.triangles += m->count / 3;
+    }
+
+    glDisable(GL_CULL_FACE);
+    if (cam.clearMode == Camera::ClearMode::Sky) {
+        glDepthMask(GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        sky_->use();
+        Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
+        sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
+        sky_->set("uSkyTop", rgb(env.skyTop));
+        sky_->set("uSkyHorizon", rgb(env.skyHorizon));
+        sky_->set("uFogColour", rgb(env.fogColour));
+        Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+        sky_->set("uSunDir", -glm::normalize(sunForward));
+        sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glDepthMask(GL_TRUE);
     }
 
     // Transparent, far to near, blended over what is there.

@@ -30,8 +30,9 @@ void main() {
 }
 )";
 
-// Shared lighting: sun with soft shadows (four bilinear compare taps: a smooth 3x3-texel
-// filter at a third of the cost of nine), hemispheric ambient, distance fog.
+// Shared lighting: sun with soft shadows (one bilinear compare tap: the driver's 2x2 filter,
+// a quarter of the cost of four taps, which software GL feels on every ground pixel), hemispheric
+// ambient, distance fog.
 #define FT_LIGHTING_GLSL                                                                          \
     "uniform vec3 uSunDir;\n"                                                                     \
     "uniform vec3 uSunColour;\n"                                                                  \
@@ -46,13 +47,7 @@ void main() {
     "    vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;\n"                                       \
     "    if (uShadowsOn < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 ||\n"       \
     "        p.z >= 1.0) return 1.0;\n"                                                           \
-    "    vec2 o = vec2(uShadowTexel * 0.75);\n"                                                   \
-    "    float z = p.z - 0.0008;\n"                                                               \
-    "    float sum = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z));\n"                    \
-    "    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z));\n"                          \
-    "    sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z));\n"                          \
-    "    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), z));\n"                           \
-    "    return sum * 0.25;\n"                                                                    \
+    "    return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));\n"                                 \
     "}\n"                                                                                         \
     "vec3 applyFog(vec3 c, vec3 world) {\n"                                                       \
     "    float d = length(world - uCameraPos);\n"                                                 \
@@ -145,6 +140,18 @@ void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUV = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The sky's triangle sits on the far plane: drawn after the opaque meshes, the depth test
+// leaves only the pixels nothing covers.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+precision highp float;
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
