@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -17,6 +19,25 @@ void SDLCALL fillFromMixer(void* user, Uint8* stream, int bytes) {
     mixer->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * Mixer::kChannels));
 }
 
+// Without a sound server or a sound card ALSA fills the terminal with errors before SDL
+// gives up; look first, as a player's machine without sound would want.
+bool anyOutputLikely() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        std::filesystem::path dir(run);
+        if (std::filesystem::exists(dir / "pulse" / "native", ec) ||
+            std::filesystem::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    return std::filesystem::is_directory("/dev/snd", ec) &&
+           !std::filesystem::is_empty("/dev/snd", ec);
+}
+
 }  // namespace
 
 AudioSystem::AudioSystem(Engine& engine, Device device)
@@ -26,6 +47,10 @@ AudioSystem::AudioSystem(Engine& engine, Device device)
 }
 
 bool AudioSystem::openSdl() {
+    if (!anyOutputLikely()) {
+        Log::write("audio: no sound (no sound server or sound card found); the game runs silently");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::write(std::string("audio: no sound (SDL audio did not start: ") + SDL_GetError() +
                    "); the game runs silently");
