@@ -353,6 +353,28 @@ void Renderer::draw(Engine& engine) {
         stats_.particles += static_cast<int>(ps->particles().size());
     }
 
+    buildUI(engine, screen);
+
+    // An unchanged picture is not drawn again (idle menus): after two equal frames, both
+    // buffers of the window hold it and the loop may skip the swap as well.
+    bool animated = std::any_of(particleSystems_.begin(), particleSystems_.end(),
+                                [](const ParticleSystem* p) { return !p->particles().empty(); }) ||
+                    std::any_of(transparent_.begin(), transparent_.end(),
+                                [](const DrawItem& d) { return d.mode == 3; });
+    // Post passes may change the picture by themselves.
+    for (const Camera* cam : cameras_)
+        for (auto& up : cam->object().components())
+            animated |= up->enabled() && dynamic_cast<PostProcess*>(up.get()) != nullptr;
+    std::size_t signature = frameSignature(screen);
+    sameFrames_ = signature == lastSignature_ ? sameFrames_ + 1 : 0;
+    lastSignature_ = signature;
+    if (!animated && !forceDraw_ && sameFrames_ >= 2) {
+        drew_ = false;
+        return;
+    }
+    drew_ = true;
+    forceDraw_ = false;
+
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
     glDisable(GL_SCISSOR_TEST);
@@ -370,7 +392,7 @@ void Renderer::draw(Engine& engine) {
     }
     if (!shadowsReady && !cameras_.empty()) shadowPass(*cameras_.front(), screen);
 
-    drawUI(engine, screen);
+    drawUI(screen);
     glBindVertexArray(0);
 }
 
@@ -743,7 +765,56 @@ void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material&
     glEnable(GL_DEPTH_TEST);
 }
 
-void Renderer::drawUI(Engine& engine, Vec2 screen) {
+std::size_t Renderer::frameSignature(Vec2 screen) const {
+    std::size_t h = 1469598103934665603ull;
+    auto bytes = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    auto value = [&](const auto& v) { bytes(&v, sizeof v); };
+    value(screen);
+    for (const Camera* c : cameras_) {
+        Mat4 view = c->viewMatrix();
+        value(view);
+        value(c->pixelRect(screen));
+        value(c->fieldOfView);
+        value(c->orthographic);
+        value(c->orthographicSize);
+        value(c->clearColour);
+        value(c->clearMode);
+    }
+    for (const auto* list : {&opaque_, &transparent_})
+        for (const DrawItem& d : *list) {
+            value(d.mesh);
+            value(d.model);
+            value(d.colour);
+            value(d.mode);
+        }
+    if (sun_) {
+        Quat q = sun_->transform().rotation();
+        value(q);
+        value(sun_->colour);
+        value(sun_->intensity);
+    }
+    if (environment_) {
+        const Environment& e = *environment_;
+        for (const Colour* c : {&e.ambient, &e.fogColour, &e.skyTop, &e.skyHorizon})
+            value(*c);
+        value(e.fogStart);
+        value(e.fogEnd);
+    }
+    for (const Projector* p : projectors_) {
+        Mat4 vp = p->viewProjection();
+        value(vp);
+        value(p->material().getTexture("_ShadowTex"));
+    }
+    const auto& ui = painter_.vertices();
+    bytes(ui.data(), ui.size() * sizeof(UIVertex));
+    return h;
+}
+
+void Renderer::buildUI(Engine& engine, Vec2 screen) {
     painter_.clear();
     UI& ui = engine.ui();
     const auto& items = ui.layout();
@@ -793,8 +864,11 @@ void Renderer::drawUI(Engine& engine, Vec2 screen) {
         painter_.text(platform.note(), r, size, Vec4(1), Text::Align::Center, false, false);
     }
 
+    stats_.uiVertices = static_cast<int>(painter_.vertices().size());
+}
+
+void Renderer::drawUI(Vec2 screen) {
     const auto& verts = painter_.vertices();
-    stats_.uiVertices = static_cast<int>(verts.size());
     if (verts.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));

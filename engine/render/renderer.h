@@ -47,6 +47,11 @@ public:
     // (engine.input().screenSize()), and advances particles by the scaled frame time.
     void draw(Engine& engine);
     const RenderStats& stats() const { return stats_; }
+    // False when the last draw() found the picture unchanged and drew nothing: the loop then
+    // skips the swap too, so an idle menu costs next to nothing.
+    bool drewFrame() const { return drew_; }
+    // The next draw() draws whatever it finds (before reading the screen back, say).
+    void invalidate() { forceDraw_ = true; }
 
     // BlitBackend.
     void blit(RenderTexture& source, RenderTexture* destination, Material& material,
@@ -89,7 +94,9 @@ private:
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
     void drawParticles(const Camera& cam, const Mat4& viewProj);
     void drawProjectors(const Mat4& viewProj);
-    void drawUI(Engine& engine, Vec2 screen);
+    void buildUI(Engine& engine, Vec2 screen);
+    void drawUI(Vec2 screen);
+    std::size_t frameSignature(Vec2 screen) const;
     void setLighting(gl::Program& p, const Vec3& cameraPos);
     void applyMaterial(gl::Program& p, Material& m);
     RenderTexture& cameraTarget(int w, int h);
@@ -118,6 +125,9 @@ private:
     Environment* environment_ = nullptr;
     Environment defaults_;
     float time_ = 0;
+    std::size_t lastSignature_ = 0;
+    int sameFrames_ = 0;
+    bool drew_ = false, forceDraw_ = false;
     long frame_ = 0;
 
     FontAtlas font_;

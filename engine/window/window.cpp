@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <stdexcept>
@@ -91,6 +93,17 @@ Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
     if (SDL_InitSubSystem(kSubsystems) != 0)
         throw std::runtime_error(std::string("no display available (SDL: ") + SDL_GetError() + ")");
+    // Without a screen SDL falls back to drivers that draw nowhere; a window there is a
+    // mistake unless someone asked for that driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(kSubsystems);
+        throw std::runtime_error(
+            "no display available (DISPLAY and WAYLAND_DISPLAY are unset "
+            "or unreachable)");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

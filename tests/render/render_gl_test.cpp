@@ -156,5 +156,31 @@ TEST_F(RenderGL, UiDrawsOverTheSceneWithButtonTints) {
     EXPECT_LT(dim.r, 200) << "a disabled button is drawn dimmed";
 }
 
+TEST_F(RenderGL, AnUnchangedPictureIsNotDrawnAgainUntilSomethingMoves) {
+    Object* cam = scene();
+    draw();
+    EXPECT_TRUE(renderer->drewFrame());
+    draw();
+    EXPECT_TRUE(renderer->drewFrame()) << "the second buffer gets the picture too";
+    draw();
+    EXPECT_FALSE(renderer->drewFrame());
+    cam->transform().setLocalPosition({0, 4, 0});
+    draw();
+    EXPECT_TRUE(renderer->drewFrame()) << "the camera moved";
+    draw();
+    draw();
+    EXPECT_FALSE(renderer->drewFrame());
+    renderer->invalidate();
+    draw();
+    EXPECT_TRUE(renderer->drewFrame()) << "asked to draw";
+    // Running particles keep the picture alive.
+    add<ParticleSystem>(engine.createObject("Smoke"));
+    for (int i = 0; i < 4; ++i) {
+        engine.frame(0.1f);
+        draw();
+    }
+    EXPECT_TRUE(renderer->drewFrame());
+}
+
 }  // namespace
 }  // namespace engine
