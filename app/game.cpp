@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "app/demo.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,6 @@
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/register.h"
 #include "game/register.h"
 #include "menus/menus.h"
 #include "vehicle/register.h"
@@ -174,7 +175,7 @@ int run(const Options& o) {
                 runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
             return runner.run(o.script);
         }
-        int start = sceneIndex(engine, o.scene);
+        int start = o.demo ? prepareDemo(engine) : sceneIndex(engine, o.scene);
         if (start < 0) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;
@@ -183,20 +184,29 @@ int run(const Options& o) {
 
         const float headlessDt = 1.0f / static_cast<float>(o.fps);
         auto last = std::chrono::steady_clock::now();
-        for (long frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+        // Headless, a demo ends with its level; ten minutes of play at the most.
+        long frames = o.frames;
+        if (frames < 0 && o.demo && !screen) frames = 600L * o.fps;
+        DemoState demo = DemoState::Driving;
+        for (long frame = 0; frames < 0 || frame < frames; ++frame) {
             float dt = headlessDt;
             if (screen) {
                 screen->window().pump(engine);
                 auto now = std::chrono::steady_clock::now();
                 dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
                 last = now;
-                if (frame + 1 == o.frames && !o.screenshot.empty())
+                if (frame + 1 == frames && !o.screenshot.empty())
                     screen->screenshotNextFrame(o.screenshot);
             }
             engine.frame(dt);
             if (engine.platform().quitRequested()) break;
+            if (o.demo && demo == DemoState::Driving) {
+                demo = demoFrame(engine);
+                if (demo != DemoState::Driving && !screen) break;
+            }
             if (screen) screen->pace();
         }
+        if (o.demo && !screen) return demo == DemoState::Cleared ? 0 : 1;
     } catch (const engine::SceneFileError& e) {
         std::cerr << "farm-tractor: " << e.what() << "\n";
         return 2;

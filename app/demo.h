@@ -1,0 +1,20 @@
+// --demo: the autopilot drives level 0 from its start marker to its goal.
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// Prepares a demo run: an in-memory store (the player's progress is never touched) that
+// chooses level 0 and the first vehicle. Returns the gameplay scene's build index.
+int prepareDemo(engine::Engine& engine);
+
+enum class DemoState { Driving, Cleared, Failed };
+
+// Called once a frame: once the level is set up, puts the autopilot in the driver's seat;
+// logs how the level ended when it is over.
+DemoState demoFrame(engine::Engine& engine);
+
+}  // namespace app
