@@ -107,13 +107,13 @@ void main() {
     vec3 view = normalize(uCameraPos - vWorld);
     float fresnel = pow(1.0 - max(dot(n, view), 0.0), 3.0);
     vec3 h = normalize(view + uSunDir);
-    float spec = pow(max(dot(n, h), 0.0), 120.0);
+    float specular = pow(max(dot(n, h), 0.0), 120.0);
     float shadow = uReceiveShadows > 0.5 ? sunShadow(vLight) : 1.0;
     vec3 base = vColour * uColour.rgb;
     vec3 c = base * (uAmbient + uSunColour * max(dot(n, uSunDir), 0.0) * (0.5 + 0.5 * shadow));
-    c = mix(c, uFogColour, fresnel * 0.35) + uSunColour * spec * shadow * 0.9;
+    c = mix(c, uFogColour, fresnel * 0.35) + uSunColour * specular * shadow * 0.9;
     c += vec3(0.03) * a;
-    float alpha = clamp(uColour.a + fresnel * 0.25 + spec, 0.0, 1.0);
+    float alpha = clamp(uColour.a + fresnel * 0.25 + specular, 0.0, 1.0);
     fragColour = vec4(applyFog(c, vWorld), alpha);
 }
 )";
