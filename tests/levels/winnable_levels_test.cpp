@@ -1,0 +1,134 @@
+// Every level of the farm can be won by every vehicle: the autopilot drives the level's route
+// through the same controls a player uses, and the level must clear, with its award, using at
+// most 80 % of its time limit. A level that is too tight, a route through a wall, a ring chain
+// wired out of order or a finish that never fires all show up here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/game.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/scene_file.h"
+#include "game/level_route.h"
+#include "game/play_scene_code.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/steering_settings.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+constexpr int kLevels = 20;
+constexpr int kVehicles = 4;
+constexpr float kShareOfLimit = 0.8f;
+constexpr float kStep = engine::Time::fixedDeltaTime;  // one physics step a frame
+
+struct Outcome {
+    bool cleared = false;
+    float used = 0;   // seconds of level time when it cleared or the run stopped
+    float limit = 0;  // the level's time limit
+    int unlocked = 0;
+    std::string stop;  // why a run that did not clear stopped
+};
+
+std::string describeStop(const vehicle::Autopilot& pilot, const engine::Object& car,
+                         const char* what) {
+    engine::Vec3 p = car.transform().position();
+    std::ostringstream s;
+    s << what << " at (" << p.x << ", " << p.y << ", " << p.z << "), heading for waypoint "
+      << pilot.nextWaypoint() << " of " << pilot.waypoints.size();
+    return s.str();
+}
+
+// Loads the gameplay scene for one level and vehicle and lets the autopilot drive it, one
+// fixed step a frame, until the level clears, fails, or its time limit is used up.
+Outcome drive(int level, int car) {
+    engine::Log::clearSinks();
+    engine::Log::toMemory();
+    engine::Log::clearMemory();
+    vehicle::SteeringSettings::reset();
+
+    engine::Engine e;
+    app::registerAll();
+    const auto store = std::filesystem::path(testing::TempDir()) /
+                       ("winnable_" + std::to_string(level) + "_" + std::to_string(car) + ".json");
+    std::filesystem::remove(store);
+    e.setStore(std::make_unique<engine::Store>(store.string()));
+    e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
+    e.addSystem(std::make_unique<engine::AudioSystem>(e, engine::AudioSystem::Device::Null));
+    engine::SceneFiles files(FT_CONTENT_DIR);
+    e.settings().loadFile(files.contentDir() + "/settings.json");
+    e.scenes().setBuildList(files.readBuildList());
+    e.scenes().setLoader(files.loader());
+
+    e.store().setInt("level_num", level);
+    e.store().setInt("selectedCar", car);
+    e.store().setInt("unlocked_levels", level);  // the newest level: its clear pays the award
+    e.loadSceneNow(e.scenes().indexOf("level1"));
+    e.frame(kStep);  // set-up: level and vehicle chosen, the vehicle on its start marker
+
+    Outcome out;
+    auto* controller = game::play_scene_code::instance;
+    if (!controller || level >= static_cast<int>(controller->levels_objects.size()) ||
+        car >= static_cast<int>(controller->cars.size())) {
+        out.stop = "the scene has no such level or vehicle";
+        return out;
+    }
+    out.limit = controller->time.at(static_cast<std::size_t>(level));
+    engine::Object* vehicleObject = controller->cars[static_cast<std::size_t>(car)];
+    auto* route = controller->levels_objects[static_cast<std::size_t>(level)]
+                      ->getComponent<game::LevelRoute>();
+    if (!route || route->waypoints.empty()) {
+        out.stop = "the level has no route";
+        return out;
+    }
+    auto* pilot = vehicleObject->addComponent<vehicle::Autopilot>();
+    pilot->waypoints = route->waypoints;
+
+    while (out.used < out.limit) {
+        e.frame(kStep);
+        out.used += kStep;
+        if (controller->LevelClearPanel->activeSelf()) {
+            out.cleared = true;
+            break;
+        }
+        if (controller->LevelFailedPanel->activeSelf()) {
+            out.stop = describeStop(*pilot, *vehicleObject,
+                                    controller->remainingtime <= 0 ? "out of time" : "failed");
+            break;
+        }
+    }
+    if (!out.cleared && out.stop.empty())
+        out.stop = describeStop(*pilot, *vehicleObject, "out of time");
+    out.unlocked = e.store().getInt("unlocked_levels");
+    return out;
+}
+
+class WinnableLevels : public testing::TestWithParam<int> {};
+
+TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
+    const int level = GetParam();
+    for (int car = 0; car < kVehicles; ++car) {
+        SCOPED_TRACE("vehicle " + std::to_string(car));
+        Outcome o = drive(level, car);
+        ASSERT_TRUE(o.cleared) << "level " << level << ": " << o.stop;
+        EXPECT_LE(o.used, kShareOfLimit * o.limit)
+            << "level " << level << " took " << o.used << " s of its " << o.limit << " s";
+        EXPECT_EQ(o.unlocked, level + 1) << "the clear did not unlock the next level";
+        std::printf("level %2d vehicle %d: %5.1f s of %3.0f s (%2.0f %%)\n", level, car, o.used,
+                    o.limit, 100.0f * o.used / o.limit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Farm, WinnableLevels, testing::Range(0, kLevels),
+                         [](const testing::TestParamInfo<int>& p) {
+                             return "Level" + std::to_string(p.param);
+                         });
+
+}  // namespace
