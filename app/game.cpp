@@ -85,21 +85,19 @@ public:
     ~Screen() { engine_.setDrawHook({}); }
 
     engine::Window& window() { return window_; }
-    void screenshotNextFrame(const std::string& path) { shot_ = path; }
-
-    // Sleeps what is left of the frame so the loop never spins a core.
-    void pace() {
-        using clock = std::chrono::steady_clock;
-        constexpr auto period = std::chrono::microseconds(16667);
-        next_ += period;
-        auto now = clock::now();
-        if (next_ < now - period) next_ = now;  // fell behind: start afresh
-        std::this_thread::sleep_until(next_);
+    void screenshotNextFrame(const std::string& path) {
+        shot_ = path;
+        renderer_.invalidate();  // an unchanged picture would otherwise not be drawn again
     }
+    // Sleeps out the rest of the frame, so the loop never spins a core; returns the frame time.
+    float pace() { return pacer_.wait(); }
 
 private:
     void draw() {
+        if (window_.screenshotRequested()) renderer_.invalidate();
         renderer_.draw(engine_);
+        // An unchanged picture is not drawn again: an idle menu costs next to nothing.
+        if (!renderer_.drewFrame()) return;
         if (!shot_.empty()) {
             try {
                 window_.saveScreenshot(shot_);
@@ -115,8 +113,8 @@ private:
     engine::Engine& engine_;
     engine::Window window_;
     engine::Renderer renderer_;
+    engine::FramePacer pacer_{60};
     std::string shot_;
-    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -183,18 +181,14 @@ int run(const Options& o) {
         engine.loadSceneNow(start);
 
         const float headlessDt = 1.0f / static_cast<float>(o.fps);
-        auto last = std::chrono::steady_clock::now();
+        float dt = headlessDt;
         // Headless, a demo ends with its level; ten minutes of play at the most.
         long frames = o.frames;
         if (frames < 0 && o.demo && !screen) frames = 600L * o.fps;
         DemoState demo = DemoState::Driving;
         for (long frame = 0; frames < 0 || frame < frames; ++frame) {
-            float dt = headlessDt;
             if (screen) {
                 screen->window().pump(engine);
-                auto now = std::chrono::steady_clock::now();
-                dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-                last = now;
                 if (frame + 1 == frames && !o.screenshot.empty())
                     screen->screenshotNextFrame(o.screenshot);
             }
@@ -204,7 +198,7 @@ int run(const Options& o) {
                 demo = demoFrame(engine);
                 if (demo != DemoState::Driving && !screen) break;
             }
-            if (screen) screen->pace();
+            if (screen) dt = screen->pace();
         }
         if (o.demo && !screen) return demo == DemoState::Cleared ? 0 : 1;
     } catch (const engine::SceneFileError& e) {
