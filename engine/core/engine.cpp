@@ -48,8 +48,7 @@ Engine* Engine::tryGet() {
 
 // ---- objects -------------------------------------------------------------------------------
 
-Object* Engine::createObject(const std::string& name, Object* parent) {
-    auto o = std::make_unique<Object>(*this, name);
+Object* Engine::place(std::unique_ptr<Object> o, Object* parent) {
     Object* raw = o.get();
     if (parent) {
         parent->adoptChild(std::move(o));
@@ -60,6 +59,10 @@ Object* Engine::createObject(const std::string& name, Object* parent) {
     }
     raw->refreshActive();
     return raw;
+}
+
+Object* Engine::createObject(const std::string& name, Object* parent) {
+    return place(std::make_unique<Object>(*this, name), parent);
 }
 
 Scene& Engine::ensureActiveScene() {
@@ -118,16 +121,7 @@ Object* Engine::instantiate(const Object& original, Object* parent) {
     for (auto& [from, to] : comps)
         for (auto& f : from->info().fields)
             f.set(*to, remap(f.get(*from), map));
-    Object* raw = copy.get();
-    if (parent) {
-        parent->adoptChild(std::move(copy));
-    } else {
-        Scene& s = ensureActiveScene();
-        s.addRoot(std::move(copy));
-        raw->attachTo(&s);
-    }
-    raw->refreshActive();
-    return raw;
+    return place(std::move(copy), parent);
 }
 
 void Engine::destroy(Object* o) {

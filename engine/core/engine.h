@@ -137,6 +137,8 @@ public:
 
 private:
     void unloadActive();
+    // Puts a new subtree under `parent` (or at the root of the active scene) and wakes it.
+    Object* place(std::unique_ptr<Object> o, Object* parent);
     void destroyNow(Object& o);
     void forgetComponent(Component& c);
     void runStarts();
