@@ -5,6 +5,7 @@
 #include "vehicle/autopilot.h"
 #include "vehicle/driving_controls.h"
 #include "vehicle/followers.h"
+#include "vehicle/steering_mode_keys.h"
 #include "vehicle/vehicle.h"
 
 namespace vehicle {
@@ -19,6 +20,7 @@ void registerComponents() {
     r.add<Compass>("Compass");
     r.add<GoalArrow>("GoalArrow");
     r.add<Autopilot>("Autopilot");
+    r.add<SteeringModeKeys>("SteeringModeKeys");
 }
 
 }  // namespace vehicle

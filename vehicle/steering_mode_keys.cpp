@@ -1,0 +1,42 @@
+#include "vehicle/steering_mode_keys.h"
+
+#include "engine/core/engine.h"
+#include "vehicle/steering_settings.h"
+
+namespace vehicle {
+
+void SteeringModeKeys::Tilt() {
+    SteeringSettings::setAccelerometer(true);
+    SteeringSettings::setSteeringWheel(false);
+}
+
+void SteeringModeKeys::Buttons() {
+    SteeringSettings::setAccelerometer(false);
+    SteeringSettings::setSteeringWheel(false);
+}
+
+void SteeringModeKeys::Wheel() {
+    SteeringSettings::setAccelerometer(false);
+    SteeringSettings::setSteeringWheel(true);
+}
+
+void SteeringModeKeys::update() {
+    const engine::Input& in = engine().input();
+    if (in.keyDown("1")) Tilt();
+    if (in.keyDown("2")) Buttons();
+    if (in.keyDown("3")) Wheel();
+    if (!label) return;
+    static const char* const names[] = {"tilt (arrows tilt the device)", "on-screen buttons",
+                                        "on-screen wheel"};
+    label->text = std::string("Steering: ") + names[static_cast<int>(SteeringSettings::mode())] +
+                  "   [1] tilt  [2] buttons  [3] wheel";
+}
+
+void SteeringModeKeys::describe(engine::ComponentType<SteeringModeKeys>& t) {
+    t.field("label", &SteeringModeKeys::label)
+        .operation("Tilt", &SteeringModeKeys::Tilt)
+        .operation("Buttons", &SteeringModeKeys::Buttons)
+        .operation("Wheel", &SteeringModeKeys::Wheel);
+}
+
+}  // namespace vehicle
