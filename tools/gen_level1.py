@@ -172,7 +172,7 @@ PROP_TEMPLATES = {
     "Post": {"components": [mesh("cylinder", "#7b5a3a"),
                             {"type": "CylinderCollider", "radius": 0.5, "height": 1}]},
     "Sheaf": {"tag": "Coins",
-              "components": [mesh("wheat", "#e8c547"),
+              "components": [mesh("wheat", "#ffd84a", "emissive"),
                              {"type": "SphereCollider", "radius": 1.0, "center": [0, 0.8, 0],
                               "isTrigger": True}]},
     "Waypoint": {},
@@ -533,12 +533,15 @@ def in_field(x, z, margin=0.0):
 # ---------------------------------------------------------------------------------------------
 # The twenty levels. Each: its route (x, z points the autopilot follows, the first is the start
 # marker), where the loading area and finish sit on it, the pieces it adds, and its time limit.
+# Limits are about 1.8 times the slowest vehicle's autopilot time (tests/levels prints them),
+# rounded up to 5 s: a player at full throttle has room for one mistake, not for dawdling.
 
 LEVELS = []
 
 
-def level(n, title, route, build, limit):
-    LEVELS.append({"n": n, "title": title, "route": route, "build": build, "limit": limit})
+def level(n, title, route, build, limit, spacing=12.0):
+    LEVELS.append({"n": n, "title": title, "route": route, "build": build, "limit": limit,
+                   "spacing": spacing})
 
 
 def serp(xs, z0, z1, headland=9.0):
@@ -565,7 +568,7 @@ def build_l0(L):
 
 level(0, "attach the harvester",
       [(6, -8), (-4, 8), (-8, 22), (-8, 34), (-10, 46), (-30, 54), (-50, 60), (-58, 62),
-       (-64, 64)], build_l0, 75)
+       (-64, 64)], build_l0, 25)
 
 
 def build_l1(L):
@@ -584,7 +587,7 @@ def build_l1(L):
 
 level(1, "plough the land",
       [(40, 36), (52, 48), (65, 58)] + serp([65, 90, 115], 60, 122)[1:] + [(115, 138)],
-      build_l1, 110)
+      build_l1, 70)
 
 
 def build_l2(L):
@@ -595,7 +598,7 @@ def build_l2(L):
 
 level(2, "pesticide dropper",
       [(-4, -18), (4, -4), (16, 10), (24, 20), (36, 25), (44, 38), (52, 50), (56, 56), (62, 62)],
-      build_l2, 60)
+      build_l2, 25)
 
 
 def build_l3(L):
@@ -617,7 +620,7 @@ def build_l3(L):
 level(3, "pesticide on the land",
       [(-40, 44), (-56, 50), (-70, 50), (-90, 50), (-110, 50), (-130, 50), (-142, 55),
        (-146, 62), (-142, 70), (-130, 74), (-110, 74), (-90, 74), (-72, 74), (-66, 74)],
-      build_l3, 80)
+      build_l3, 45)
 
 
 def build_l4(L):
@@ -628,7 +631,7 @@ def build_l4(L):
 
 level(4, "water dropper",
       [(14, -18), (22, -10), (28, 0), (20, 6), (0, 4), (-20, 2), (-40, 2), (-58, 2), (-64, 2)],
-      build_l4, 70)
+      build_l4, 30)
 
 
 def build_l5(L):
@@ -643,7 +646,7 @@ level(5, "water the field",
       [(-44, -20), (-58, -20), (-70, -20), (-92, -20), (-114, -20), (-128, -18), (-134, -12),
        (-136, 0), (-134, 10), (-126, 18), (-114, 20), (-92, 20), (-78, 14), (-74, 10),
        (-68, 4), (-66, -1)],
-      build_l5, 90)
+      build_l5, 45)
 
 
 def build_l6(L):
@@ -654,7 +657,7 @@ def build_l6(L):
 
 level(6, "attach the crop cutter",
       [(-8, -10), (4, -18), (14, -24), (16, -42), (30, -48), (52, -53), (60, -58), (66, -62)],
-      build_l6, 65)
+      build_l6, 25)
 
 
 def build_l7(L):
@@ -681,7 +684,7 @@ def build_l7(L):
 level(7, "cut the crop",
       [(58, -50), (66, -58), (72, -66), (84, -80), (100, -90), (120, -92), (140, -92),
        (160, -92), (185, -92), (210, -92), (216, -92)],
-      build_l7, 80)
+      build_l7, 40)
 
 
 def build_l8(L):
@@ -692,7 +695,7 @@ def build_l8(L):
 level(8, "attach the trolley",
       [(-20, -26), (-10, -32), (0, -34), (8, -26), (10, -10), (10, 20), (10, 60), (10, 100),
        (10, 140), (10, 165), (10, 185), (10, 201)],
-      build_l8, 95)
+      build_l8, 60)
 
 
 def build_l9(L):
@@ -705,7 +708,7 @@ def build_l9(L):
 level(9, "drop the logs",
       [(30, 236), (24, 228), (20, 222), (12, 208), (10, 190), (10, 165), (10, 145),
        (24, 140), (60, 142), (100, 140), (130, 128), (150, 124), (156, 124)],
-      build_l9, 100)
+      build_l9, 55)
 
 
 def build_l10(L):
@@ -720,7 +723,7 @@ level(10, "cut the sunflowers",
       [(-44, -92), (-58, -92), (-70, -92), (-92, -92), (-114, -92), (-128, -92), (-136, -86),
        (-134, -72), (-126, -66), (-112, -66), (-86, -66), (-60, -58), (-46, -40), (-36, -12),
        (-28, 0), (-28, 6)],
-      build_l10, 95)
+      build_l10, 60)
 
 
 def build_l11(L):
@@ -731,7 +734,7 @@ def build_l11(L):
 level(11, "drop the barrel",
       [(44, -2), (52, -5), (60, -6), (72, -16), (90, -32), (120, -36), (150, -36), (175, -32),
        (192, -30), (197, -30)],
-      build_l11, 80)
+      build_l11, 35)
 
 
 def build_l12(L):
@@ -751,7 +754,7 @@ def build_l12(L):
 level(12, "barrels delivery",
       [(44, 8), (50, 8), (56, 8), (72, 8), (95, 9), (118, 10), (140, 9), (165, 8), (185, 8),
        (198, 8), (204, 8)],
-      build_l12, 75)
+      build_l12, 35)
 
 
 def build_l13(L):
@@ -775,7 +778,7 @@ def build_l13(L):
 level(13, "rocks",
       [(-136, 212), (-128, 212), (-120, 212), (-100, 206), (-60, 200), (-20, 194), (4, 190),
        (10, 182), (10, 155), (4, 146), (-14, 140), (-28, 140), (-34, 140)],
-      build_l13, 90)
+      build_l13, 55)
 
 
 def build_l14(L):
@@ -786,7 +789,7 @@ def build_l14(L):
 level(14, "oil",
       [(92, -158), (100, -160), (106, -160), (130, -158), (160, -156), (182, -140),
        (185, -110), (185, -70), (184, -46), (188, -34), (192, -30), (197, -30)],
-      build_l14, 80)
+      build_l14, 45)
 
 
 def build_l15(L):
@@ -796,7 +799,7 @@ def build_l15(L):
 
 level(15, "wood",
       [(16, 214), (26, 216), (34, 216), (50, 214), (70, 212), (88, 212), (104, 212)],
-      build_l15, 55)
+      build_l15, 25)
 
 
 def build_l16(L):
@@ -815,7 +818,7 @@ def build_l16(L):
 level(16, "spice",
       [(186, 20), (188, 34), (190, 44), (187, 70), (185, 110), (185, 150), (185, 180),
        (192, 190), (200, 196), (204, 200)],
-      build_l16, 70)
+      build_l16, 40)
 
 
 def build_l17(L):
@@ -833,7 +836,7 @@ def build_l17(L):
 level(17, "firewood",
       [(-20, -44), (-30, -44), (-40, -44), (-70, -44), (-110, -44), (-145, -42), (-162, -30),
        (-166, -10), (-168, 10), (-180, 24), (-190, 30), (-192.5, 31)],
-      build_l17, 85)
+      build_l17, 50)
 
 
 def build_l18(L):
@@ -862,7 +865,7 @@ def build_l18(L):
 level(18, "the ring road",
       [(0, -40), (-4, -52), (-10, -66), (-22, -100), (-40, -130), (-62, -160), (-88, -182),
        (-118, -186), (-148, -178), (-168, -186), (-184, -192), (-192, -194), (-201, -201)],
-      build_l18, 95)
+      build_l18, 75)
 
 
 # Level 19: five rows of sheaves across the wheat field, 36 to a row.
@@ -872,14 +875,18 @@ SHEAVES_PER_ROW = 36
 
 
 def l19_route():
-    pts = [(-44, 22), (-50, 38), (-58, 50), (-64, 52)]
+    pts = [(-28, 49), (-40, 51)]
     for i, z in enumerate(SHEAF_ROWS):
         east_to_west = i % 2 == 0
-        a, b = (SHEAF_X1 + 4, SHEAF_X0 - 4) if east_to_west else (SHEAF_X0 - 4, SHEAF_X1 + 4)
+        # Long lead-ins and wide headland turns: every vehicle is back on the row line before
+        # its first sheaf.
+        lead = 18.0
+        a, b = (SHEAF_X1 + lead, SHEAF_X0 - lead) if east_to_west else (SHEAF_X0 - lead,
+                                                                         SHEAF_X1 + lead)
         pts += [(a, z), (b, z)]
         if i + 1 < len(SHEAF_ROWS):
             nz = SHEAF_ROWS[i + 1]
-            ex = b - 9 if east_to_west else b + 9
+            ex = b - 8 if east_to_west else b + 8
             pts += [(ex, z + 4), (ex, nz - 4)]
     return pts
 
@@ -895,12 +902,12 @@ def build_l19(L):
             n += 1
     assert n == 180
     parts.append(obj("SheafCanvas", comps=[{"type": "Canvas", "sortOrder": 2}], children=[
-        panel("ScorePanel", (0.5, 0), (0.5, 0), (0, 96), (300, 52), "#1d2b1cd8", 16, [
+        panel("ScorePanel", (0.5, 0), (0.5, 0), (0, 152), (300, 52), "#1d2b1cd8", 16, [
             label("ScoreText", (0, 0), (300, 52), "Score:0", 28, "#ffe27a", bold=True)])]))
     return parts, None, None
 
 
-level(19, "harvest festival", l19_route(), build_l19, 190)
+level(19, "harvest festival", l19_route(), build_l19, 135, spacing=6.0)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -982,6 +989,17 @@ def sample_route(r, step=1.0):
             t = i / n
             out.append((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
     out.append(r[-1])
+    return out
+
+
+def densify(r, spacing):
+    """Splits long legs: the autopilot steers at its next waypoint, so waypoints close together
+    keep it on the line (a row of sheaves, a ring chain) instead of drifting across."""
+    out = [r[0]]
+    for a, b in zip(r, r[1:]):
+        n = max(1, int(math.ceil(dist(a, b) / spacing)))
+        for i in range(1, n + 1):
+            out.append((a[0] + (b[0] - a[0]) * i / n, a[1] + (b[1] - a[1]) * i / n))
     return out
 
 
@@ -1111,7 +1129,7 @@ def ui_objects():
                                      "colour": "#ff6b5a", "bold": True}]),
                 obj("Goal", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24)),
                                    image("#ffd21f", icon="star", target=False)])]),
-        obj("MinimapFrame", comps=[rect((0, 1), (0, 1), (14, -14), (236, 236)),
+        obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
                                    image("#00000000", 14, outline="#ffffffc0", target=False)]),
     ])
     out.append(hud)
@@ -1319,14 +1337,36 @@ def cargo_fields():
 # The scene.
 
 
+TASKS = {
+    12: "Load the barrels at the depot and take the hill road to the village. Mind the cliff!",
+    13: "Load rocks at the quarry and bring them to the building site. Keep off the pit!",
+    14: "Fill the tank at the oil pump and deliver it to the fuel station.",
+    15: "Load logs in the forest and drive them to the carpenter's yard.",
+    16: "Load the spice sacks at the market and deliver them to the windmill.",
+    17: "Load the firewood at the woodpile and bring it to the cottage by the pond.",
+    18: "Follow the rings over the hills to the castle gate.",
+    19: "Harvest festival: collect all 180 sheaves in the wheat field!",
+}
+
+
+def task_banner(text):
+    return obj("TaskCanvas", comps=[{"type": "Canvas", "sortOrder": 2}], children=[
+        panel("TaskPanel", (0.5, 0), (0.5, 0), (0, 96), (700, 48), "#14202cc8", 16, [
+            obj("Icon", comps=[rect((0, 0.5), (0, 0.5), (12, 0), (30, 30)),
+                               image("#ffd21f", icon="info", target=False)]),
+            label("TaskText", (20, 0), (640, 44), text, 20, "#ffffff", bold=True)])])
+
+
 def level_roots():
     roots = []
     for L in LEVELS:
         parts, loading, finish = L["build"](L)
         r = L["route"]
         wps = [obj("WP%02d" % i, at(p[0], p[1], 0.3), template="Waypoint")
-               for i, p in enumerate(r[1:])]
+               for i, p in enumerate(densify(r, L.get("spacing", 12.0))[1:])]
         parts = [start_marker(L["n"], r[0], r[1])] + parts
+        if L["n"] in TASKS:  # levels without a stage hint say their task in a banner
+            parts.append(task_banner(TASKS[L["n"]]))
         parts.append(obj("Route", children=wps))
         route = {"type": "LevelRoute", "loadingArea": loading, "finish": finish,
                  "waypoints": ["Route/WP%02d" % i for i in range(len(wps))]}
@@ -1351,7 +1391,7 @@ def world_objects():
         {"type": "FollowCamera", "targets": CAR_PATHS, "targetIndexKey": "selectedCar"}])
     minimap = obj("MinimapCamera", [0, 150, 0], [90, 0, 0], comps=[
         {"type": "Camera", "orthographic": True, "orthographicSize": 55, "nearClip": 1,
-         "farClip": 400, "viewport": [0.011, 0.653, 0.184, 0.327], "depth": 1,
+         "farClip": 400, "viewport": [0.011, 0.128, 0.184, 0.328], "depth": 1,
          "clearMode": "depth"},
         {"type": "Minimap", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
          "playerArrow": "/MinimapMarkers/PlayerArrow", "goalMarker": "/MinimapMarkers/GoalMarker",
@@ -1361,7 +1401,7 @@ def world_objects():
         obj("GoalMarker", scale=[6, 1, 6], comps=[mesh("sphere", "#ffd21f", "unlit", False)])])
     arrow = obj("GoalArrow", comps=[{"type": "GoalArrow", "targets": CAR_PATHS,
                                      "targetIndexKey": "selectedCar", "height": 4.2}],
-                children=[obj("Arrow", [0, 0, 0.6], [90, 0, 0], [0.9, 1.6, 0.9],
+                children=[obj("Arrow", [0, 0, 0.4], [75, 0, 0], [1.1, 1.4, 0.25],
                               comps=[mesh("cone", "#ffd21f", "emissive", False)])])
     ads = obj("ADS", comps=[{"type": "ADS"}])
     music = obj("Music", comps=[{"type": "AudioSource", "clip": "farm-tune", "loop": True,
