@@ -1138,17 +1138,15 @@ def ui_objects():
     out.append(controller_canvas())
 
     def card(name, title, icon, colour, buttons, h=400):
-        return panel(name, (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2", 26, [
+        return modal(name, panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2",
+                                 26, [
             obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (560, 92)),
                                  image(colour, 26, target=False)]),
             obj("Icon", comps=[rect((0.5, 0), (0.5, 0.5), (-190, 46), (52, 52)),
                                image("#ffffff", icon=icon, target=False)]),
             label("Title", (0, 46), (400, 60), title, 40, "#ffffff", bold=True,
                   anchor=(0.5, 0), pivot=(0.5, 0.5)),
-        ] + buttons, active=False)
-
-    def col(i, n=3, h=62, top=120):
-        return (0, top + i * (h + 14))
+        ] + buttons))
 
     clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", [
         label("Reward", (0, 122), (480, 36), "Well driven!", 24, "#ffe27a", anchor=(0.5, 0),
@@ -1180,13 +1178,12 @@ def ui_objects():
         button("MenuButton", (0, 316), (380, 60), "Main Menu", [GIC + "MainMenu"], "#6c5a9e",
                "back", anchor=(0.5, 0), pivot=(0.5, 0))])
     out.append(obj("GameInCanvas", comps=[{"type": "Canvas", "sortOrder": 5}], children=[
-        obj("Dim", comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)),
-                          image("#0a0f14a8")]),
         clear, pause]))
     # The failed panel sits in a canvas that is always on, so a time-out shows it too.
     out.append(obj("OutcomeCanvas", comps=[{"type": "Canvas", "sortOrder": 6}],
                    children=[failed]))
-    setting = panel("SettingPanel", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420), "#1b2733f8", 26, [
+    setting = modal("SettingPanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420),
+                                          "#1b2733f8", 26, [
         obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (620, 86)),
                              image("#4d6070", 26, target=False)]),
         label("Title", (0, 43), (400, 60), "Settings", 38, "#ffffff", bold=True,
@@ -1207,8 +1204,9 @@ def ui_objects():
                "sound_off", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
         button("CloseButton", (-16, 16), (54, 54), "", [GM + "crossSetting"], "#c0392b", "close",
                anchor=(1, 0), pivot=(1, 0)),
-    ], active=False)
-    rate = panel("rateuspanel", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300), "#1b2733f8", 26, [
+    ]))
+    rate = modal("rateuspanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
+                                      "#1b2733f8", 26, [
         obj("Stars", comps=[rect((0.5, 0), (0.5, 0), (0, 28), (60, 60)),
                             image("#ffd21f", icon="star", target=False)]),
         label("Title", (0, 104), (460, 44), "Enjoying Farm Tractor?", 32, "#ffffff", bold=True,
@@ -1219,10 +1217,17 @@ def ui_objects():
                "star", anchor=(0.5, 1), pivot=(0.5, 1)),
         button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
-    ], active=False)
+    ]))
     out.append(obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
                    children=[setting, rate]))
     return out
+
+
+def modal(name, card):
+    """A panel that dims the whole screen behind its card and takes every press; it goes with
+    its panel, so resuming leaves no dim behind."""
+    return obj(name, comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#0a0f14a0")],
+               children=[card], active=False)
 
 
 def controller_canvas():
@@ -1422,11 +1427,11 @@ def game_manager():
         "PausePanel": "/GameInCanvas/PausePanel",
         "SettingPanel": "/PopupCanvas/SettingPanel",
         "rateuspanel": "/PopupCanvas/rateuspanel",
-        "soundon_btn": "/PopupCanvas/SettingPanel/soundon_btn",
-        "soundoff_btn": "/PopupCanvas/SettingPanel/soundoff_btn",
-        "accelerometer_btn": "/PopupCanvas/SettingPanel/accelerometer_btn",
-        "control_btn": "/PopupCanvas/SettingPanel/control_btn",
-        "steering_btn": "/PopupCanvas/SettingPanel/steering_btn",
+        "soundon_btn": "/PopupCanvas/SettingPanel/Card/soundon_btn",
+        "soundoff_btn": "/PopupCanvas/SettingPanel/Card/soundoff_btn",
+        "accelerometer_btn": "/PopupCanvas/SettingPanel/Card/accelerometer_btn",
+        "control_btn": "/PopupCanvas/SettingPanel/Card/control_btn",
+        "steering_btn": "/PopupCanvas/SettingPanel/Card/steering_btn",
         "RemainingTime": "/HUD/TimerPanel/RemainingTime",
         "coins_text": "/HUD/CoinPanel/CoinsText",
     }
