@@ -465,6 +465,10 @@ def castle_objects():
                             {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
         k.append(obj("TowerRoof%d" % i, [tx, 14, tz], scale=[7, 4, 7],
                      comps=[mesh("cone", "#5a3d7a")]))
+    k.append(obj("Door", [0, 2.6, half + 1.05], scale=[6, 5.2, 0.2],
+                 comps=[mesh("box", "#4a3222")]))
+    k.append(obj("DoorArch", [0, 5.6, half + 1.1], scale=[7, 0.8, 0.3],
+                 comps=[mesh("box", "#7d776d")]))
     k.append(obj("Keep", [0, 8, 0], scale=[12, 16, 12], comps=[mesh("box", "#b3ab9f")]))
     k.append(obj("Flag", [0, 19, 0], scale=[0.2, 6, 0.2], comps=[mesh("cylinder", "#dddddd")]))
     k.append(obj("FlagCloth", [1.2, 21, 0], scale=[2.4, 1.4, 0.1],
@@ -758,13 +762,13 @@ level(12, "barrels delivery",
 
 
 def build_l13(L):
-    parts = [load_area("RockPile", -120, 212, "TriggerRocks", "#b0b0b0")]
+    parts = [load_area("RockPile", -120, 219, "TriggerRocks", "#b0b0b0")]
     for i in range(5):
-        parts.append(obj("QuarryRock%d" % i, at(-130 + i * 2.2, 206, 0), [0, i * 50, 0],
+        parts.append(obj("QuarryRock%d" % i, at(-130 + i * 2.2, 214, 0), [0, i * 50, 0],
                          [1.6, 1.4, 1.6], comps=[mesh("rock", "#8d8478")]))
     parts.append(obj("QuarryPit", at(QUARRY[0], QUARRY[1], -2.0), scale=[30, 3, 26],
                      comps=[box_col(trigger=True), {"type": "DeathPoint"}]))
-    parts.append(obj("WarningSign", at(-108, 222), children=[
+    parts.append(obj("WarningSign", at(-106, 226), children=[
         obj("Pole", [0, 1.2, 0], scale=[0.15, 2.4, 0.15], comps=[mesh("cylinder", "#888888")]),
         obj("Board", [0, 2.5, 0], [0, 0, 45], [1.1, 1.1, 0.1],
             comps=[mesh("box", "#ffcc00", "emissive")])]))
@@ -776,7 +780,7 @@ def build_l13(L):
 
 
 level(13, "rocks",
-      [(-136, 212), (-128, 212), (-120, 212), (-100, 206), (-60, 200), (-20, 194), (4, 190),
+      [(-138, 216), (-130, 218), (-120, 219), (-100, 208), (-60, 200), (-20, 194), (4, 190),
        (10, 182), (10, 155), (4, 146), (-14, 140), (-28, 140), (-34, 140)],
       build_l13, 55)
 
