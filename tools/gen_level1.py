@@ -190,8 +190,9 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first):
                        "Next": [nxt] if nxt else [],
                        "previousYellow": [prev_yellow] if prev_yellow else []}],
                active=first)
-    yellow = obj(name + "Yellow", [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 5.4,
-                 comps=[mesh("ring", "#ffd21f", "emissive")], active=False)
+    # Lying on the ground where the ring stood: it marks progress without blocking the view.
+    yellow = obj(name + "Yellow", [pos[0], pos[1] + 0.2, pos[2]], [90, yaw, 0], 5.0,
+                 comps=[mesh("ring", "#ffd21f", "emissive", False)], active=False)
     return ring, yellow
 
 
