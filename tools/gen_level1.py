@@ -147,7 +147,7 @@ def dist(a, b):
 # Templates of props and level pieces (content/templates/farm_props.json). Props stand on y = 0
 # and are sized by their instance's scale; colliders scale with them.
 
-PROP_TEMPLATES = {
+FARM_TEMPLATES = {
     "Tree": {"components": [mesh("tree"),
                             {"type": "CylinderCollider", "radius": 0.06, "height": 1,
                              "center": [0, 0.5, 0]}]},
@@ -177,8 +177,6 @@ PROP_TEMPLATES = {
                               "isTrigger": True}]},
     "Waypoint": {},
 }
-
-FARM_TEMPLATES = dict(PROP_TEMPLATES)
 
 
 def ring_objects(name, pos, yaw, nxt, prev_yellow, first):
@@ -263,21 +261,21 @@ def start_marker(level, p, q):
 # The land everyone drives on.
 
 FIELDS = {
-    # name: (x0, z0, x1, z1, ground colour, crop mesh, crop colour, row direction)
-    "WheatField": (-140, 48, -62, 126, "#c9a94a", "wheat", "#e6c34a", "x"),
-    "VegField": (-140, -32, -62, 32, "#6b4a2e", "crops", "#57a83a", "x"),
-    "SunflowerField": (-140, -128, -62, -56, "#6d5533", "sunflower", None, "x"),
-    "PloughField": (50, 52, 130, 132, "#7a5533", None, None, "z"),
-    "MaizeField": (52, -132, 136, -56, "#6a4a2c", "crops", "#9bbd3a", "z"),
+    # name: (x0, z0, x1, z1, ground colour, crop mesh, crop colour)
+    "WheatField": (-140, 48, -62, 126, "#c9a94a", "wheat", "#e6c34a"),
+    "VegField": (-140, -32, -62, 32, "#6b4a2e", "crops", "#57a83a"),
+    "SunflowerField": (-140, -128, -62, -56, "#6d5533", "sunflower", None),
+    "PloughField": (50, 52, 130, 132, "#7a5533", None, None),
+    "MaizeField": (52, -132, 136, -56, "#6a4a2c", "crops", "#9bbd3a"),
 }
 
-# Crops stay clear of these lanes so the ring lines read as rows through the field.
+# Metres between crop plants; wider spacing means fewer objects for every frame to visit.
 CROP_SPACING = 9.0
 
 
 def field_objects():
     out = []
-    for name, (x0, z0, x1, z1, colour, crop, crop_colour, _) in FIELDS.items():
+    for name, (x0, z0, x1, z1, colour, crop, crop_colour) in FIELDS.items():
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
         kids = [obj("Soil", [0, 0.03, 0], scale=[x1 - x0, 1, z1 - z0],
                     comps=[mesh("plane", colour, None, False)])]
@@ -918,9 +916,6 @@ level(19, "harvest festival", l19_route(), build_l19, 135, spacing=6.0)
 # ---------------------------------------------------------------------------------------------
 # Route checks: every leg stays off buildings, water and steep ground.
 
-OBSTACLES = []  # (x, z, radius) of solid things routes must avoid; filled from the layout
-
-
 def route_points():
     pts = []
     for L in LEVELS:
@@ -957,8 +952,8 @@ SOLIDS = [  # x, z, half width, half depth: footprints of buildings the routes m
     (212, 205, 3.5, 3.5), (-200, 38, 4.5, 4.5),
     (98, -172, 1.8, 3.0),
 ]
-SOLIDS_ROT = [(-8 - 7.5, 34 - 5.5), (-8 + 7.5, 34 - 5.5), (-8 - 7.5, 34 + 5.5),
-              (-8 + 7.5, 34 + 5.5)]  # shed posts
+SHED_POSTS = [(-8 - 7.5, 34 - 5.5), (-8 + 7.5, 34 - 5.5), (-8 - 7.5, 34 + 5.5),
+              (-8 + 7.5, 34 + 5.5)]
 
 
 def check_routes():
@@ -970,7 +965,7 @@ def check_routes():
                     problems.append("level %d passes through a building at (%.0f, %.0f)"
                                     % (L["n"], x, z))
                     break
-            for (px, pz) in SOLIDS_ROT:
+            for (px, pz) in SHED_POSTS:
                 if near(x, z, px, pz, 2.0):
                     problems.append("level %d hits a shed post at (%.0f, %.0f)" % (L["n"], x, z))
             on_bridge = abs(x - 10) < 3.2 or abs(x - 185) < 3.2
