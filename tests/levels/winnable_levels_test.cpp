@@ -34,8 +34,20 @@ struct Outcome {
     float used = 0;   // seconds of level time when it cleared or the run stopped
     float limit = 0;  // the level's time limit
     int unlocked = 0;
-    std::string stop;  // why a run that did not clear stopped
+    int coins = 0;
+    int expectedCoins = 0;  // 10 a ring, and 400 unless the castle clears it (unlock only)
+    std::string stop;       // why a run that did not clear stopped
 };
+
+// How many components of a registered class sit in the subtree, active or not.
+int countIn(const engine::Object& root, const std::string& type) {
+    int n = 0;
+    for (auto& c : root.components())
+        if (c->info().name == type) ++n;
+    for (auto& child : root.children())
+        n += countIn(*child, type);
+    return n;
+}
 
 std::string describeStop(const vehicle::Autopilot& pilot, const engine::Object& car,
                          const char* what) {
@@ -88,6 +100,9 @@ Outcome drive(int level, int car) {
         out.stop = "the level has no route";
         return out;
     }
+    const engine::Object& levelRoot = *controller->levels_objects[static_cast<std::size_t>(level)];
+    out.expectedCoins =
+        10 * countIn(levelRoot, "ring1") + (countIn(levelRoot, "particle2") > 0 ? 0 : 400);
     auto* pilot = vehicleObject->addComponent<vehicle::Autopilot>();
     pilot->waypoints = route->waypoints;
 
@@ -107,6 +122,7 @@ Outcome drive(int level, int car) {
     if (!out.cleared && out.stop.empty())
         out.stop = describeStop(*pilot, *vehicleObject, "out of time");
     out.unlocked = e.store().getInt("unlocked_levels");
+    out.coins = e.store().getInt("coins");
     return out;
 }
 
@@ -121,6 +137,8 @@ TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
         EXPECT_LE(o.used, kShareOfLimit * o.limit)
             << "level " << level << " took " << o.used << " s of its " << o.limit << " s";
         EXPECT_EQ(o.unlocked, level + 1) << "the clear did not unlock the next level";
+        // Only a ring the chain has shown pays, so a chain wired out of order pays too little.
+        EXPECT_EQ(o.coins, o.expectedCoins) << "rings passed in order and the award";
         std::printf("level %2d vehicle %d: %5.1f s of %3.0f s (%2.0f %%)\n", level, car, o.used,
                     o.limit, 100.0f * o.used / o.limit);
     }
