@@ -723,8 +723,8 @@ def build_l10(L):
 
 
 level(10, "cut the sunflowers",
-      [(-44, -92), (-58, -92), (-70, -92), (-92, -92), (-114, -92), (-128, -92), (-136, -86),
-       (-134, -72), (-126, -66), (-112, -66), (-86, -66), (-60, -58), (-46, -40), (-36, -12),
+      [(-44, -92), (-58, -92), (-70, -92), (-92, -92), (-114, -92), (-128, -92), (-134, -86),
+       (-136, -77), (-134, -68), (-126, -66), (-112, -66), (-86, -66), (-60, -58), (-46, -40), (-36, -12),
        (-28, 0), (-28, 6)],
       build_l10, 60)
 
@@ -1362,11 +1362,21 @@ def task_banner(text):
             label("TaskText", (20, 0), (640, 44), text, 20, "#ffffff", bold=True)])])
 
 
+LAYOUT_PROBLEMS = []
+
+
 def level_roots():
     roots = []
     for L in LEVELS:
         parts, loading, finish = L["build"](L)
         r = L["route"]
+        path = sample_route(r, 0.5)
+        for part in parts:  # a ring off the route is a ring the autopilot misses
+            if any(c.get("type") == "ring1" for c in part.get("components", [])):
+                x, z = part["position"][0], part["position"][2]
+                if min(dist((x, z), q) for q in path) > 1.0:
+                    LAYOUT_PROBLEMS.append("level %d: ring %s is off the route"
+                                           % (L["n"], part["name"]))
         wps = [obj("WP%02d" % i, at(p[0], p[1], 0.3), template="Waypoint")
                for i, p in enumerate(densify(r, L.get("spacing", 12.0))[1:])]
         parts = [start_marker(L["n"], r[0], r[1])] + parts
@@ -1558,7 +1568,12 @@ def main():
     if args.check:
         return 1 if problems else 0
     write_json("content/templates/farm_props.json", {"templates": FARM_TEMPLATES})
-    write_json("content/scenes/level1.json", scene())
+    doc = scene()
+    for p in LAYOUT_PROBLEMS:
+        print("layout: " + p, file=sys.stderr)
+    if LAYOUT_PROBLEMS:
+        return 1
+    write_json("content/scenes/level1.json", doc)
     return 1 if problems else 0
 
 
