@@ -2,12 +2,15 @@
 
 #include "app/demo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "ads/ads.h"
 #include "engine/audio/audio_source.h"
@@ -77,12 +80,18 @@ class Screen {
 public:
     Screen(engine::Engine& engine, const Options& o, const std::string& dataDir)
         : engine_(engine),
+          font_(std::async(std::launch::async, [] { return engine::FontAtlas(); })),
           window_(engine::WindowOptions{"Farm Tractor", o.width, o.height, o.fullscreen, o.vsync,
                                         true, true, dataDir}) {
         engine.input().setScreenSize(window_.size());
         engine.setDrawHook([this] { draw(); });
+        const char* stats = std::getenv("FT_FRAME_STATS");
+        stats_ = stats && *stats && std::string(stats) != "0";
     }
-    ~Screen() { engine_.setDrawHook({}); }
+    ~Screen() {
+        engine_.setDrawHook({});
+        if (stats_) printStats();
+    }
 
     engine::Window& window() { return window_; }
     void screenshotNextFrame(const std::string& path) {
@@ -90,7 +99,11 @@ public:
         renderer_.invalidate();  // an unchanged picture would otherwise not be drawn again
     }
     // Sleeps out the rest of the frame, so the loop never spins a core; returns the frame time.
-    float pace() { return pacer_.wait(); }
+    float pace() {
+        float dt = pacer_.wait();
+        if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
+        return dt;
+    }
 
 private:
     void draw() {
@@ -108,13 +121,44 @@ private:
         }
         if (window_.screenshotRequested()) window_.takeRequestedScreenshot();
         window_.swap();
+        if (stats_ && firstShown_ == 0)
+            firstShown_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+        ++drawn_;
+        drawCalls_ += renderer_.stats().drawCalls;
+        triangles_ += renderer_.stats().triangles;
+    }
+
+    // FT_FRAME_STATS=1 (bench/window_bench.sh): what the frames cost, printed at exit. The
+    // first frame's time is on the steady clock so a launcher can subtract its start time.
+    void printStats() {
+        std::vector<double> w = workTimes_;
+        std::sort(w.begin(), w.end());
+        auto at = [&w](double q) {
+            return w.empty() ? 0.0
+                             : w[std::min(w.size() - 1, static_cast<std::size_t>(q * w.size()))];
+        };
+        const double n = drawn_ ? static_cast<double>(drawn_) : 1.0;
+        std::fprintf(stderr,
+                     "frame-stats first_shown_ns=%lld frames=%zu drawn=%zu median_ms=%.2f "
+                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f\n",
+                     firstShown_, w.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
+                     drawCalls_ / n, triangles_ / n);
     }
 
     engine::Engine& engine_;
+    // Baked on its own thread while SDL opens the window: the two are most of the start-up.
+    std::future<engine::FontAtlas> font_;
     engine::Window window_;
-    engine::Renderer renderer_;
+    engine::Renderer renderer_{font_.get()};
     engine::FramePacer pacer_{60};
     std::string shot_;
+    bool stats_ = false;
+    long long firstShown_ = 0;
+    std::vector<double> workTimes_;
+    std::size_t drawn_ = 0;
+    long long drawCalls_ = 0, triangles_ = 0;
 };
 
 }  // namespace

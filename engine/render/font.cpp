@@ -2,11 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -59,65 +62,109 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+namespace {
+
+// One glyph's distance field, made off the main thread and packed afterwards in code point
+// order, so the atlas is the same however many threads made it.
+struct Baked {
+    int index = 0, advance = 0;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf = nullptr;
+};
+
+bool baked(int cp) {
+    return cp >= 32 && cp < 256 && !(cp >= 127 && cp < 160);
+}
+
+}  // namespace
+
 FontAtlas::FontAtlas(const std::string& family) {
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
-    int penX = 1, penY = 1, rowHeight = 0;
+    std::vector<unsigned char> data[2];
+    stbtt_fontinfo info[2];
+    float scale[2];
     for (int face = 0; face < 2; ++face) {
         std::string file = findFontFile(family, face == 1);
         std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        stbtt_fontinfo info;
-        if (data.empty() ||
-            !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        data[face].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (data[face].empty() ||
+            !stbtt_InitFont(&info[face], data[face].data(),
+                            stbtt_GetFontOffsetForIndex(data[face].data(), 0)))
             throw std::runtime_error("font file " + file + " cannot be read as TrueType");
-        float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
+        scale[face] = stbtt_ScaleForPixelHeight(&info[face], kBakeSize);
         int asc = 0, desc = 0, gap = 0;
-        stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
-        metrics_[face] = {asc * scale, -desc * scale, (asc - desc + gap) * scale};
+        stbtt_GetFontVMetrics(&info[face], &asc, &desc, &gap);
+        metrics_[face] = {asc * scale[face], -desc * scale[face], (asc - desc + gap) * scale[face]};
+    }
+
+    // Distance fields are most of the start-up's work (exact distances to every curve):
+    // glyphs are shared out among a few threads that take the next code point as they go.
+    std::vector<Baked> jobs(512);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int j; (j = next.fetch_add(1)) < 512;) {
+            const int face = j / 256, cp = j % 256;
+            if (!baked(cp)) continue;
+            Baked& b = jobs[j];
+            const stbtt_fontinfo& f = info[face];
+            b.index = stbtt_FindGlyphIndex(&f, cp);
+            if (b.index == 0 && cp != 32) continue;
+            int lsb = 0;
+            stbtt_GetGlyphHMetrics(&f, b.index, &b.advance, &lsb);
+            b.sdf = stbtt_GetGlyphSDF(&f, scale[face], b.index, kPadding, 128, 128.0f / kPadding,
+                                      &b.w, &b.h, &b.xoff, &b.yoff);
+        }
+    };
+    const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+
+    int penX = 1, penY = 1, rowHeight = 0;
+    bool full = false;
+    for (int face = 0; face < 2; ++face) {
         glyphs_[face].assign(256, Glyph{});
         present_[face].assign(256, false);
         for (int cp = 32; cp < 256; ++cp) {
-            if (cp >= 127 && cp < 160) continue;
-            int index = stbtt_FindGlyphIndex(&info, cp);
-            if (index == 0 && cp != 32) continue;
-            int adv = 0, lsb = 0;
-            stbtt_GetGlyphHMetrics(&info, index, &adv, &lsb);
+            Baked& b = jobs[face * 256 + cp];
+            if (!baked(cp) || (b.index == 0 && cp != 32)) continue;
             Glyph g;
-            g.advance = adv * scale;
-            int w = 0, h = 0, xoff = 0, yoff = 0;
-            unsigned char* sdf = stbtt_GetGlyphSDF(&info, scale, index, kPadding, 128,
-                                                   128.0f / kPadding, &w, &h, &xoff, &yoff);
-            if (sdf) {
+            g.advance = b.advance * scale[face];
+            if (b.sdf && !full) {
+                const int w = b.w, h = b.h;
                 if (penX + w + 1 > width_) {
                     penX = 1;
                     penY += rowHeight + 1;
                     rowHeight = 0;
                 }
-                if (penY + h + 1 > height_) {
-                    stbtt_FreeSDF(sdf, nullptr);
-                    throw std::runtime_error("font atlas is full");
+                full = penY + h + 1 > height_;
+                if (!full) {
+                    for (int y = 0; y < h; ++y)
+                        std::copy_n(b.sdf + y * w, w,
+                                    pixels_.begin() +
+                                        static_cast<std::ptrdiff_t>((penY + y) * width_ + penX));
+                    g.u0 = float(penX) / width_;
+                    g.v0 = float(penY) / height_;
+                    g.u1 = float(penX + w) / width_;
+                    g.v1 = float(penY + h) / height_;
+                    g.x0 = float(b.xoff);
+                    g.y0 = float(b.yoff);
+                    g.x1 = float(b.xoff + w);
+                    g.y1 = float(b.yoff + h);
+                    penX += w + 1;
+                    rowHeight = std::max(rowHeight, h);
                 }
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        pixels_[static_cast<std::size_t>(penY + y) * width_ + penX + x] =
-                            sdf[y * w + x];
-                stbtt_FreeSDF(sdf, nullptr);
-                g.u0 = float(penX) / width_;
-                g.v0 = float(penY) / height_;
-                g.u1 = float(penX + w) / width_;
-                g.v1 = float(penY + h) / height_;
-                g.x0 = float(xoff);
-                g.y0 = float(yoff);
-                g.x1 = float(xoff + w);
-                g.y1 = float(yoff + h);
-                penX += w + 1;
-                rowHeight = std::max(rowHeight, h);
             }
             glyphs_[face][cp] = g;
             present_[face][cp] = true;
         }
     }
+    for (Baked& b : jobs)
+        if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+    if (full) throw std::runtime_error("font atlas is full");
 }
 
 const Glyph* FontAtlas::glyph(char32_t c, bool bold) const {

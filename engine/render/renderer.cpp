@@ -92,7 +92,12 @@ Vec3 defaultSunForward() {
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
-Renderer::Renderer(Options options) : options_(options), painter_(font_) {
+Renderer::Renderer(Options options) : Renderer(FontAtlas(), options) {}
+
+Renderer::Renderer(FontAtlas font) : Renderer(std::move(font), Options{}) {}
+
+Renderer::Renderer(FontAtlas font, Options options)
+    : options_(options), font_(std::move(font)), painter_(font_) {
     using namespace shaders;
     mesh_ = std::make_unique<gl::Program>("standard", kMeshVertex, kMeshFragment);
     water_ = std::make_unique<gl::Program>("water", kMeshVertex, kWaterFragment);

@@ -39,6 +39,9 @@ public:
     // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
     Renderer();
     explicit Renderer(Options options);
+    // With a font baked beforehand (on another thread while the window opened, say).
+    explicit Renderer(FontAtlas font);
+    Renderer(FontAtlas font, Options options);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

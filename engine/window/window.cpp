@@ -375,10 +375,11 @@ float FramePacer::wait() {
     Clock::time_point now = Clock::now();
     if (!started_) {
         started_ = true;
-        last_ = now;
+        last_ = woke_ = now;
         next_ = now + period_;
         return 1.0f / static_cast<float>(fps_);
     }
+    lastWork_ = std::chrono::duration<double>(now - woke_).count();
     if (now < next_) {
         std::this_thread::sleep_until(next_);
         now = Clock::now();
@@ -386,7 +387,7 @@ float FramePacer::wait() {
     // Behind by more than a frame: start counting afresh instead of racing to catch up.
     next_ = now - next_ > period_ ? now + period_ : next_ + period_;
     float dt = std::chrono::duration<float>(now - last_).count();
-    last_ = now;
+    last_ = woke_ = now;
     return std::min(dt, 0.1f);
 }
 

@@ -96,12 +96,16 @@ public:
     // Sleeps until the next frame is due; returns the seconds since the previous call,
     // clamped to 0.1 so a stall does not make one huge step.
     float wait();
+    // Seconds of work in the frame that just ended: from the end of the previous wait() to
+    // this one's start (0 before the second call). What the frame cost, sleep excluded.
+    double lastWork() const { return lastWork_; }
 
 private:
     using Clock = std::chrono::steady_clock;
     double fps_ = 60;
     Clock::duration period_{};
-    Clock::time_point next_{}, last_{};
+    Clock::time_point next_{}, last_{}, woke_{};
+    double lastWork_ = 0;
     bool started_ = false;
 };
 

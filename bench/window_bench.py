@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Whole-process measurements of the windowed game under Xvfb and Mesa's llvmpipe.
+
+Prints, per scene: the median and 90th percentile frame work (sleep excluded), draw calls and
+triangles per drawn frame, CPU use as a share of one core, and peak resident memory; then the
+time from process start to the main menu's first shown frame, and the sizes of the stripped
+binary and content/.
+
+    bench/window_bench.py [--build build/release] [--display :91] [--frames 600] [--runs 3]
+
+Starts its own Xvfb (1280x720x24) unless --display names a running one, so the server's own
+start-up and memory are never counted. The game prints its frame figures at exit when
+FT_FRAME_STATS=1 (app/game.cpp).
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def run_game(binary, args, env):
+    """Runs the game; returns (frame stats, wall s, cpu s, peak RSS MiB, launch ns)."""
+    launch = time.monotonic_ns()
+    proc = subprocess.Popen([binary] + args, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = (time.monotonic_ns() - launch) / 1e9
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"window_bench: {' '.join(args)} exited {proc.returncode}:\n{err}")
+    m = re.search(r"frame-stats (.*)", err)
+    if not m:
+        sys.exit(f"window_bench: no frame-stats line from {' '.join(args)}:\n{err}")
+    stats = {k: float(v) for k, v in (kv.split("=") for kv in m.group(1).split())}
+    cpu = usage.ru_utime + usage.ru_stime
+    return stats, wall, cpu, usage.ru_maxrss / 1024.0, launch
+
+
+def data_dir(root, level):
+    d = os.path.join(root, f"level{level}")
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "prefs.json"), "w") as f:
+        json.dump({"version": 1, "ints": {"level_num": level}, "floats": {}, "strings": {}}, f)
+    return d
+
+
+def scene_run(binary, env, scene, frames, data, runs):
+    """Median over runs of a scene played for `frames` paced frames."""
+    rows = []
+    for _ in range(runs):
+        stats, wall, cpu, rss, _ = run_game(
+            binary, ["--scene", scene, "--frames", str(frames), "--data-dir", data], env)
+        rows.append((stats, wall, cpu, rss))
+    med = lambda f: statistics.median(f(r) for r in rows)
+    return {
+        "median_ms": med(lambda r: r[0]["median_ms"]),
+        "p90_ms": med(lambda r: r[0]["p90_ms"]),
+        "draw_calls": med(lambda r: r[0]["draw_calls"]),
+        "triangles": med(lambda r: r[0]["triangles"]),
+        "fps": med(lambda r: frames / r[1]),
+        "wall": med(lambda r: r[1]),
+        "cpu": med(lambda r: r[2]),
+        "rss": max(r[3] for r in rows),
+    }
+
+
+def idle_cpu(binary, env, scene, data, frames):
+    """Share of one core a scene takes once started: CPU of a long run minus a short one,
+    over the wall time between them, so start-up does not count."""
+    short = scene_run(binary, env, scene, 60, data, 1)
+    long = scene_run(binary, env, scene, frames, data, 1)
+    return 100.0 * (long["cpu"] - short["cpu"]) / max(long["wall"] - short["wall"], 1e-3), long
+
+
+def first_frame(binary, env, data, runs):
+    times, totals = [], []
+    for _ in range(runs):
+        stats, wall, _, _, launch = run_game(binary, ["--frames", "1", "--data-dir", data], env)
+        times.append((stats["first_shown_ns"] - launch) / 1e6)
+        totals.append(wall * 1e3)
+    return statistics.median(times), statistics.median(totals)
+
+
+def sizes(binary):
+    with tempfile.TemporaryDirectory() as tmp:
+        stripped = os.path.join(tmp, "farm-tractor")
+        subprocess.run(["strip", "-o", stripped, binary], check=True)
+        binary_size = os.path.getsize(stripped)
+    content = 0
+    for dirpath, _, files in os.walk(os.path.join(ROOT, "content")):
+        content += sum(os.path.getsize(os.path.join(dirpath, f)) for f in files)
+    return binary_size / 2**20, content / 2**20
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    ap.add_argument("--display", help="use this running X server instead of starting Xvfb")
+    ap.add_argument("--frames", type=int, default=600)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--levels", default="0,10,19", help="level_num values for level1")
+    ap.add_argument("--only", help="comma list of: level1,menus,start,size")
+    a = ap.parse_args()
+    binary = os.path.join(a.build, "farm-tractor")
+    only = set(a.only.split(",")) if a.only else {"level1", "menus", "start", "size"}
+
+    xvfb = None
+    display = a.display
+    if not display:
+        display = ":97"
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten",
+                                 "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+    env = dict(os.environ, DISPLAY=display, FT_FRAME_STATS="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    tmp = tempfile.mkdtemp(prefix="ft-window-bench-")
+    try:
+        if "level1" in only:
+            for level in (int(x) for x in a.levels.split(",")):
+                r = scene_run(binary, env, "level1", a.frames, data_dir(tmp, level), a.runs)
+                print(f"level1 level_num={level:2d}: median {r['median_ms']:.1f} ms "
+                      f"(p90 {r['p90_ms']:.1f}), {r['fps']:.1f} fps paced, "
+                      f"{r['draw_calls']:.0f} draw calls, {r['triangles']:.0f} triangles, "
+                      f"CPU {100 * r['cpu'] / r['wall']:.0f} % of a core, "
+                      f"peak RSS {r['rss']:.1f} MiB")
+        if "menus" in only:
+            for scene in ("MainMenu", "CarSelection", "LevelSelection"):
+                pct, r = idle_cpu(binary, env, scene, data_dir(tmp, 0), a.frames)
+                print(f"{scene}: idle CPU {pct:.1f} % of a core, median frame "
+                      f"{r['median_ms']:.1f} ms, peak RSS {r['rss']:.1f} MiB")
+        if "start" in only:
+            shown, total = first_frame(binary, env, data_dir(tmp, 0), max(a.runs, 5))
+            print(f"start to first main menu frame: {shown:.0f} ms "
+                  f"(whole --frames 1 run {total:.0f} ms)")
+        if "size" in only:
+            b, c = sizes(binary)
+            print(f"size: stripped binary {b:.2f} MiB + content {c:.2f} MiB = {b + c:.2f} MiB")
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
