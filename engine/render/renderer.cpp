@@ -99,7 +99,7 @@ Renderer::Renderer(FontAtlas font) : Renderer(std::move(font), Options{}) {}
 Renderer::Renderer(FontAtlas font, Options options)
     : options_(options), font_(std::move(font)), painter_(font_) {
     using namespace shaders;
-    mesh_ = std::make_unique<gl::Program>("standard", kMeshVertex, kMeshFragment);
+    mesh_ = std::make_unique<gl::Program>("standard", kSurfaceVertex, kSurfaceFragment);
     water_ = std::make_unique<gl::Program>("water", kMeshVertex, kWaterFragment);
     shadow_ = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
     sky_ = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);

@@ -55,33 +55,72 @@ void main() {
     "    return mix(c, uFogColour, f * f * (3.0 - 2.0 * f));\n"                                   \
     "}\n"
 
-inline constexpr const char* kMeshFragment =
-    "#version 330 core\n"
-    "precision highp float;\n"
-    "in vec3 vWorld;\n"
-    "in vec3 vNormal;\n"
-    "in vec3 vColour;\n"
-    "in vec4 vLight;\n"
-    "uniform vec4 uColour;\n"
-    "uniform int uMode;\n"  // 0 lit, 1 unlit, 2 emissive
-    "uniform float uReceiveShadows;\n"
-    "out vec4 fragColour;\n" FT_LIGHTING_GLSL
-    R"(
+// The standard surface. Meshes are flat-shaded (one normal a face), so sun and sky light per
+// vertex are exact and leave the per-pixel work, which is what software GL pays for most.
+// Both sides are lit in the vertex stage; the pixel picks by facing. Fog stays per pixel:
+// a large plane's far corners would fog it all.
+inline constexpr const char* kSurfaceVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColour;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+uniform vec4 uColour;
+uniform vec3 uSunDir;
+uniform vec3 uCameraPos;
+out vec3 vColour;
+out vec3 vShade;  // sun on the front, sun on the back, sky light on the front
+out vec3 vLight;  // position in the sun's shadow map, 0..1
+out vec3 vEye;    // from the camera
 void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 base = vColour * uColour.rgb;
-    vec3 c;
-    if (uMode == 1) {
-        c = base;
-    } else {
-        float ndl = max(dot(n, uSunDir), 0.0);
-        float shadow = uReceiveShadows > 0.5 && ndl > 0.0 ? sunShadow(vLight) : 1.0;
-        float hemi = 0.78 + 0.22 * n.y;
-        c = base * (uAmbient * hemi + uSunColour * ndl * shadow);
-        if (uMode == 2) c += base * 0.8;
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    float d = dot(n, uSunDir);
+    vColour = aColour * uColour.rgb;
+    vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
+    vEye = world.xyz - uCameraPos;
+    // The sun's projection is orthographic: no divide needed, and it interpolates exactly.
+    vLight = (uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+    gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kSurfaceFragment = R"(#version 330 core
+precision highp float;
+in vec3 vColour;
+in vec3 vShade;
+in vec3 vLight;
+in vec3 vEye;
+uniform vec4 uColour;
+uniform int uMode;  // 0 lit, 1 unlit, 2 emissive
+uniform vec2 uFogRange;
+uniform float uReceiveShadows;
+uniform vec3 uSunColour;
+uniform vec3 uAmbient;
+uniform vec3 uFogColour;
+uniform float uShadowsOn;
+uniform highp sampler2DShadow uShadowMap;
+out vec4 fragColour;
+void main() {
+    float ndl = gl_FrontFacing ? vShade.x : vShade.y;
+    float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;
+    vec3 c = vColour;
+    if (uMode != 1) {
+        vec3 p = vLight;
+        float shadow = 1.0;
+        if (uReceiveShadows > 0.5 && ndl > 0.0 && uShadowsOn > 0.5 && p.x > 0.0 && p.x < 1.0 &&
+            p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
+            shadow = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+        c = vColour * (uAmbient * hemi + uSunColour * ndl * shadow);
+        if (uMode == 2) c += vColour * 0.8;
     }
-    fragColour = vec4(applyFog(c, vWorld), uColour.a);
+    float f = clamp((length(vEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0,
+                    1.0);
+    fragColour = vec4(mix(c, uFogColour, f * f * (3.0 - 2.0 * f)), uColour.a);
 }
 )";
 

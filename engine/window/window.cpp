@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,10 +88,20 @@ float stick(Sint16 raw) {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
 
+// Mesa's software rasteriser starts one thread per core; past eight more threads only add
+// hand-over cost (measured: level1's frames are fastest at eight on a 15-core machine). Read
+// when the GL driver loads, so it is set before the window; hardware drivers ignore it, and
+// a value someone set is kept.
+void limitSoftwareGlThreads() {
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    setenv("LP_NUM_THREADS", std::to_string(std::min(cores, 8u)).c_str(), 0);
+}
+
 }  // namespace
 
 Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
+    limitSoftwareGlThreads();
     if (SDL_InitSubSystem(kSubsystems) != 0)
         throw std::runtime_error(std::string("no display available (SDL: ") + SDL_GetError() + ")");
     // Without a screen SDL falls back to drivers that draw nowhere; a window there is a
