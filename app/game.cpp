@@ -26,6 +26,7 @@
 #include "engine/window/window.h"
 #include "game/register.h"
 #include "menus/menus.h"
+#include "vehicle/followers.h"
 #include "vehicle/register.h"
 
 namespace app {
@@ -100,12 +101,22 @@ public:
     }
     // Sleeps out the rest of the frame, so the loop never spins a core; returns the frame time.
     float pace() {
+        choosePace();
         float dt = pacer_.wait();
         if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
         return dt;
     }
 
 private:
+    // Driving wants 60 frames a second; menus look the same at 30 and, where something moves
+    // every frame (the garage's turntable), cost half as much under a software renderer.
+    void choosePace() {
+        if (++paceCheck_ % 30 != 1) return;
+        bool driving = !engine_.liveComponents<vehicle::FollowCamera>().empty();
+        double want = driving ? 60.0 : 30.0;
+        if (pacer_.target() != want) pacer_.setTarget(want);
+    }
+
     void draw() {
         if (window_.screenshotRequested()) renderer_.invalidate();
         renderer_.draw(engine_);
@@ -148,6 +159,7 @@ private:
     }
 
     engine::Engine& engine_;
+    long paceCheck_ = 0;
     // Baked on its own thread while SDL opens the window: the two are most of the start-up.
     std::future<engine::FontAtlas> font_;
     engine::Window window_;
