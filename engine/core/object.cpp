@@ -43,12 +43,19 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(const Vec3& world) {
     Transform* p = parent();
-    localPosition_ = p ? p->inverseTransformPoint(world) : world;
+    setLocalPosition(p ? p->inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(const Quat& world) {
     Transform* p = parent();
-    localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    setLocalRotation(p ? glm::inverse(p->rotation()) * world : world);
+}
+
+std::uint64_t Transform::worldStamp() const {
+    std::uint64_t s = stamp_;
+    for (Transform* p = parent(); p; p = p->parent())
+        s = std::max(s, p->stamp_);
+    return s;
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
@@ -64,7 +71,7 @@ void Transform::rotate(const Vec3& degrees, bool world) {
     if (world)
         setRotation(q * rotation());
     else
-        localRotation_ = glm::normalize(localRotation_ * q);
+        setLocalRotation(localRotation_ * q);
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& up) {
@@ -142,6 +149,7 @@ void Object::setParent(Object* newParent, bool worldStays) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);
     }
+    transform_.touch();
     refreshActive();
 }
 

@@ -1,6 +1,7 @@
 // Objects: a name, one tag, an active flag, a place in a tree, a transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,11 +28,20 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        touch();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        touch();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        touch();
+    }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& d) { localRotation_ = eulerToQuat(d); }
+    void setLocalEulerAngles(const Vec3& d) { setLocalRotation(eulerToQuat(d)); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -56,7 +66,15 @@ public:
     void translate(const Vec3& delta) { setPosition(position() + delta); }
     void lookAt(const Vec3& target, const Vec3& up = kUp);
 
+    // When this transform or one of its parents last changed, on one clock for all objects:
+    // equal stamps mean an unchanged world pose, so a system can skip the matrix work.
+    std::uint64_t worldStamp() const;
+    // Marks the transform changed (moving it does this itself; reparenting too).
+    void touch() { stamp_ = ++clock_; }
+
 private:
+    static inline std::uint64_t clock_ = 0;
+    std::uint64_t stamp_ = 0;
     Object& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};

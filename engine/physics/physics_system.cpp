@@ -72,6 +72,7 @@ struct PhysicsSystem::Impl {
         std::unique_ptr<btGhostObject> ghost;
         Vec3 lastPos{0, 0, 0};
         Quat lastRot{1, 0, 0, 0};
+        std::uint64_t lastStamp = 0;  // the transform's stamp when the pose was last read
     };
 
     struct Body {
@@ -87,6 +88,7 @@ struct PhysicsSystem::Impl {
         Vec3 com{0, 0, 0};
         Vec3 lastPos{0, 0, 0};
         Quat lastRot{1, 0, 0, 0};
+        std::uint64_t lastStamp = 0;  // the transform's stamp when the pose was last read
         Vec3 lastScale{1, 1, 1};
         struct Applied {
             float mass, drag, angularDrag;
@@ -688,14 +690,21 @@ struct PhysicsSystem::Impl {
                     continue;
                 }
             }
+            // Most bodies never move: their transforms' stamps say so without any matrix work.
+            const std::uint64_t stamp = t.worldStamp();
+            if (stamp == b.lastStamp) continue;
             Vec3 pos = t.position();
             Quat rot = t.rotation();
-            if (samePose(pos, rot, b.lastPos, b.lastRot)) continue;
+            if (samePose(pos, rot, b.lastPos, b.lastRot)) {
+                b.lastStamp = stamp;
+                continue;
+            }
             if (glm::length(t.lossyScale() - b.lastScale) > 1e-5f) {
                 markKey(b.key);
                 continue;
             }
             moveBody(b, pos, rot);
+            b.lastStamp = stamp;
         }
         if (!dirtyKeys.empty()) sync();
         for (auto& bp : bodies)
@@ -738,6 +747,7 @@ struct PhysicsSystem::Impl {
             tr.setRotation(rot);
             b.lastPos = tr.position();
             b.lastRot = tr.rotation();
+            b.lastStamp = tr.worldStamp();
             if (b.wheeled && b.vehicle) readWheels(b);
         }
     }
@@ -747,6 +757,9 @@ struct PhysicsSystem::Impl {
             for (auto& t : bp->triggers) {
                 if (!t->c) continue;
                 const Transform& tr = t->c->object().transform();
+                const std::uint64_t stamp = tr.worldStamp();
+                if (stamp == t->lastStamp) continue;
+                t->lastStamp = stamp;
                 Vec3 pos = tr.position();
                 Quat rot = tr.rotation();
                 if (samePose(pos, rot, t->lastPos, t->lastRot)) continue;
