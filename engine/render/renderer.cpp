@@ -146,6 +146,16 @@ Renderer::Renderer(FontAtlas font, Options options)
 
     glGenVertexArrays(1, &emptyVao_);
 
+    // The first instance buffer exists from the start: every mesh's instance inputs point
+    // into it until a pass points them elsewhere.
+    instanceBuffers_.push_back(0);
+    instanceCapacity_.push_back(64 * sizeof(Instance));
+    glGenBuffers(1, &instanceBuffers_[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffers_[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_[0]), nullptr,
+                 GL_DYNAMIC_DRAW);
+    instanceBuffer_ = instanceBuffers_[0];
+
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
     glBindVertexArray(particleVao_);
@@ -199,6 +209,7 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &shadowTex_);
     glDeleteTextures(1, &fontTex_);
     glDeleteVertexArrays(1, &emptyVao_);
+    glDeleteBuffers(static_cast<GLsizei>(instanceBuffers_.size()), instanceBuffers_.data());
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
     glDeleteVertexArrays(1, &uiVao_);
@@ -229,8 +240,84 @@ Renderer::GpuMesh Renderer::upload(const MeshData& data) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(MeshVertex, colour)));
+    // Instance inputs 3..11: model matrix (4 columns), normal matrix (3), colour, receive.
+    for (int i = 3; i <= 11; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    pointInstances(0);
     glBindVertexArray(0);
     return m;
+}
+
+void Renderer::pointInstances(std::size_t firstInstance) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const GLsizei stride = sizeof(Instance);
+    const std::size_t base = firstInstance * sizeof(Instance);
+    auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (int c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    for (int c = 0; c < 3; ++c)
+        glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normal) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, colour)));
+    glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, receive)));
+}
+
+void Renderer::buildRuns(bool group, bool withNormals) {
+    if (group)
+        std::sort(visible_.begin(), visible_.end(), [](const DrawItem* a, const DrawItem* b) {
+            if (a->use != b->use) return std::less<const GpuMesh*>{}(a->use, b->use);
+            if (a->mode != b->mode) return a->mode < b->mode;
+            return a->sortKey < b->sortKey;
+        });
+    instances_.clear();
+    runs_.clear();
+    for (const DrawItem* d : visible_) {
+        if (!group || runs_.empty() || runs_.back().mesh != d->use || runs_.back().mode != d->mode)
+            runs_.push_back({d->use, d->mode, static_cast<int>(instances_.size()), 0, d->sortKey});
+        ++runs_.back().count;
+        Instance& in = instances_.emplace_back();
+        std::memcpy(in.model, &d->model[0][0], sizeof in.model);
+        if (withNormals)
+            std::memcpy(in.normal, &d->normal[0][0], sizeof in.normal);
+        else
+            std::memset(in.normal, 0, sizeof in.normal);
+        std::memcpy(in.colour, &d->colour[0], sizeof in.colour);
+        in.receive = d->receiveShadows ? 1.0f : 0.0f;
+    }
+    // Near to far, by each group's nearest member, so the depth test rejects hidden pixels.
+    if (group)
+        std::sort(runs_.begin(), runs_.end(),
+                  [](const Run& a, const Run& b) { return a.sortKey < b.sortKey; });
+
+    if (instanceSlot_ == instanceBuffers_.size()) {
+        instanceBuffers_.push_back(0);
+        instanceCapacity_.push_back(0);
+        glGenBuffers(1, &instanceBuffers_.back());
+    }
+    instanceBuffer_ = instanceBuffers_[instanceSlot_];
+    std::size_t& capacity = instanceCapacity_[instanceSlot_];
+    ++instanceSlot_;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const std::size_t bytes = instances_.size() * sizeof(Instance);
+    if (bytes > capacity) {
+        capacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0)
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
+    if (modeProgram) modeProgram->set("uMode", run.mode);
+    glBindVertexArray(run.mesh->vao);
+    pointInstances(static_cast<std::size_t>(run.first));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, run.mesh->count, run.count);
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<long>(run.mesh->count / 3) * run.count;
+    (shadow ? stats_.shadowInstances : stats_.instances) += run.count;
 }
 
 void Renderer::destroyMesh(GpuMesh& m) {
@@ -287,6 +374,7 @@ void Renderer::gather(Engine& engine) {
         d.mesh = m;
         d.far = far;
         d.model = mr.transform().worldMatrix();
+        d.normal = glm::inverseTranspose(glm::mat3(d.model));
         d.colour = mr.colour.vec();
         d.mode = surfaceMode(mr.material);
         // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
@@ -348,6 +436,7 @@ void Renderer::gather(Engine& engine) {
 void Renderer::draw(Engine& engine) {
     ++frame_;
     stats_ = RenderStats{};
+    instanceSlot_ = 0;
     time_ = static_cast<float>(engine.time().unscaledTime());
     const Vec2 screen = glm::max(engine.input().screenSize(), Vec2(1));
     gather(engine);
@@ -440,18 +529,21 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    shadow_->use();
-    shadow_->set("uLightViewProj", lightViewProj_);
-    for (const DrawItem& d : opaque_) {
+    visible_.clear();
+    for (DrawItem& d : opaque_) {
         if (!d.castShadows) continue;
         Vec4 c = lightViewProj_ * Vec4(d.centre, 1);
         float rr = d.radius / r;
         if (std::abs(c.x) > 1 + rr || std::abs(c.y) > 1 + rr) continue;
-        shadow_->set("uModel", d.model);
-        glBindVertexArray(d.mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
-        ++stats_.drawCalls;
+        d.use = d.mesh;
+        d.sortKey = 0;
+        visible_.push_back(&d);
     }
+    buildRuns(true, false);
+    shadow_->use();
+    shadow_->set("uLightViewProj", lightViewProj_);
+    for (const Run& run : runs_)
+        drawRun(run, nullptr, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -553,27 +645,21 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     // Opaque, near to far so the depth test rejects hidden pixels early.
     for (DrawItem& d : opaque_)
         d.sortKey = glm::length(d.centre - eye) - d.radius;
-    std::sort(opaque_.begin(), opaque_.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     mesh_->use();
     setLighting(*mesh_, eye);
     mesh_->set("uViewProj", viewProj);
-    for (const DrawItem& d : opaque_) {
+    visible_.clear();
+    for (DrawItem& d : opaque_) {
         if (!frustum.sees(d.centre, d.radius)) continue;
-        mesh_->set("uModel", d.model);
-        mesh_->set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
-        mesh_->set("uColour", d.colour);
-        mesh_->set("uMode", d.mode);
-        mesh_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
-        const GpuMesh* m = d.far && d.sortKey > kFarDistance ? d.far : d.mesh;
-        glBindVertexArray(m->vao);
-        glDrawArrays(GL_TRIANGLES, 0, m->count);
-        ++stats_.drawCalls;
-        stats_.triangles += m->count / 3;
+        d.use = d.far && d.sortKey > kFarDistance ? d.far : d.mesh;
+        visible_.push_back(&d);
     }
+    buildRuns(true, true);
+    for (const Run& run : runs_)
+        drawRun(run, mesh_.get(), false);
 
     glDisable(GL_CULL_FACE);
     if (cam.clearMode == Camera::ClearMode::Sky) {
@@ -609,18 +695,30 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         setLighting(*water_, eye);
         water_->set("uViewProj", viewProj);
         water_->set("uTime", time_);
+        // Non-water ones go instanced, one run each so they keep their far-to-near order.
+        visible_.clear();
+        for (DrawItem& d : transparent_) {
+            d.use = d.mesh;
+            if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
+        }
+        buildRuns(false, true);
+        std::size_t next = 0;
         for (const DrawItem& d : transparent_) {
             if (!frustum.sees(d.centre, d.radius)) continue;
-            gl::Program& p = d.mode == 3 ? *water_ : *mesh_;
-            p.use();
-            if (&p == mesh_.get()) p.set("uMode", d.mode);
-            p.set("uModel", d.model);
-            p.set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
-            p.set("uColour", d.colour);
-            p.set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+            if (d.mode != 3) {
+                mesh_->use();
+                drawRun(runs_[next++], mesh_.get(), false);
+                continue;
+            }
+            water_->use();
+            water_->set("uModel", d.model);
+            water_->set("uNormalMatrix", d.normal);
+            water_->set("uColour", d.colour);
+            water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
             glBindVertexArray(d.mesh->vao);
             glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
             ++stats_.drawCalls;
+            ++stats_.instances;
             stats_.triangles += d.mesh->count / 3;
         }
         glDepthMask(GL_TRUE);
@@ -731,7 +829,7 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
                 !view.sees(d.centre, d.radius))
                 continue;
             projector_->set("uModel", d.model);
-            projector_->set("uNormalMatrix", glm::inverseTranspose(glm::mat3(d.model)));
+            projector_->set("uNormalMatrix", d.normal);
             glBindVertexArray(d.mesh->vao);
             glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
             ++stats_.drawCalls;

@@ -26,6 +26,8 @@ struct RenderStats {
     int cameras = 0;
     int drawCalls = 0;
     long triangles = 0;
+    int instances = 0;        // meshes drawn by the cameras (one instanced call draws many)
+    int shadowInstances = 0;  // meshes drawn into the sun's shadow map
     int particles = 0;
     int uiVertices = 0;
 };
@@ -75,7 +77,9 @@ private:
     struct DrawItem {
         const GpuMesh* mesh = nullptr;
         const GpuMesh* far = nullptr;  // drawn instead beyond kFarDistance, when there is one
+        const GpuMesh* use = nullptr;  // the one chosen for this pass
         Mat4 model{1};
+        glm::mat3 normal{1};
         Vec4 colour{1, 1, 1, 1};
         int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water
         bool castShadows = true;
@@ -84,7 +88,20 @@ private:
         float radius = 0;
         float sortKey = 0;
     };
-    struct Frame;
+    // What one instance sends to the vertex stage, laid out as the shaders' instance inputs.
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float colour[4];
+        float receive;
+    };
+    // Consecutive instances of one mesh drawn in one call.
+    struct Run {
+        const GpuMesh* mesh = nullptr;
+        int mode = 0;
+        int first = 0, count = 0;
+        float sortKey = 0;
+    };
 
     void gather(Engine& engine);
     const GpuMesh* meshFor(MeshRenderer& mr);
@@ -95,6 +112,12 @@ private:
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
     void shadowPass(const Camera& main, Vec2 screen);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    // Groups visible_ into runs of one mesh and mode, fills the next instance buffer and
+    // returns it bound; runs_ then holds the groups, nearest first.
+    // With `group` false every item is a run of its own, in visible_'s order.
+    void buildRuns(bool group, bool withNormals);
+    void drawRun(const Run& run, gl::Program* modeProgram, bool shadow);
+    void pointInstances(std::size_t firstInstance);
     void drawParticles(const Camera& cam, const Mat4& viewProj);
     void drawProjectors(const Mat4& viewProj);
     void buildUI(Engine& engine, Vec2 screen);
@@ -119,6 +142,15 @@ private:
     // Reused each frame so steady drawing allocates nothing.
     std::vector<Camera*> cameras_;
     std::vector<DrawItem> opaque_, transparent_;
+    std::vector<DrawItem*> visible_;
+    std::vector<Instance> instances_;
+    std::vector<Run> runs_;
+    // One instance buffer per pass of a frame, so refilling one never waits on a draw that
+    // still reads another; they only grow.
+    std::vector<unsigned> instanceBuffers_;
+    std::vector<std::size_t> instanceCapacity_;
+    std::size_t instanceSlot_ = 0;
+    unsigned instanceBuffer_ = 0;  // the one buildRuns filled last
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<Projector*> projectors_;
     std::vector<PostProcess*> passes_;

@@ -64,23 +64,29 @@ precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColour;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// Per instance: model matrix, normal matrix, colour and whether it takes shadows.
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormal;
+layout(location = 10) in vec4 iColour;
+layout(location = 11) in float iReceive;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
-uniform vec4 uColour;
 uniform vec3 uSunDir;
 uniform vec3 uCameraPos;
 out vec3 vColour;
 out vec3 vShade;  // sun on the front, sun on the back, sky light on the front
 out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
+flat out float vAlpha;
+flat out float vReceive;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vec3 n = normalize(uNormalMatrix * aNormal);
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(iNormal * aNormal);
     float d = dot(n, uSunDir);
-    vColour = aColour * uColour.rgb;
+    vColour = aColour * iColour.rgb;
+    vAlpha = iColour.a;
+    vReceive = iReceive;
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
     // The sun's projection is orthographic: no divide needed, and it interpolates exactly.
@@ -95,10 +101,10 @@ in vec3 vColour;
 in vec3 vShade;
 in vec3 vLight;
 in vec3 vEye;
-uniform vec4 uColour;
+flat in float vAlpha;
+flat in float vReceive;
 uniform int uMode;  // 0 lit, 1 unlit, 2 emissive
 uniform vec2 uFogRange;
-uniform float uReceiveShadows;
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
 uniform vec3 uFogColour;
@@ -112,7 +118,7 @@ void main() {
     if (uMode != 1) {
         vec3 p = vLight;
         float shadow = 1.0;
-        if (uReceiveShadows > 0.5 && ndl > 0.0 && uShadowsOn > 0.5 && p.x > 0.0 && p.x < 1.0 &&
+        if (vReceive > 0.5 && ndl > 0.0 && uShadowsOn > 0.5 && p.x > 0.0 && p.x < 1.0 &&
             p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
             shadow = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
         c = vColour * (uAmbient * hemi + uSunColour * ndl * shadow);
@@ -120,7 +126,7 @@ void main() {
     }
     float f = clamp((length(vEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0,
                     1.0);
-    fragColour = vec4(mix(c, uFogColour, f * f * (3.0 - 2.0 * f)), uColour.a);
+    fragColour = vec4(mix(c, uFogColour, f * f * (3.0 - 2.0 * f)), vAlpha);
 }
 )";
 
@@ -160,9 +166,9 @@ void main() {
 inline constexpr const char* kShadowVertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;  // per instance
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPosition, 1.0)); }
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPosition, 1.0)); }
 )";
 
 inline constexpr const char* kShadowFragment = R"(#version 330 core

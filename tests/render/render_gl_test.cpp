@@ -114,6 +114,39 @@ TEST_F(RenderGL, SkyAboveGroundBelowAndObjectsInFront) {
     EXPECT_GT(renderer->stats().drawCalls, 2);
 }
 
+TEST_F(RenderGL, RepeatedMeshesDrawEveryInstanceInFewCalls) {
+    Object* cam = scene();
+    // A row of boxes across the view in alternating colours, and more behind the camera.
+    constexpr int kRow = 9;
+    std::vector<Object*> row;
+    for (int i = 0; i < kRow; ++i) {
+        Object* b = engine.createObject("Box");
+        b->transform().setLocalPosition({(i - kRow / 2) * 1.6f, 3, 10});
+        auto* mr = add<MeshRenderer>(b);
+        mr->colour = i % 2 ? Colour{0.1f, 0.1f, 0.95f, 1} : Colour{0.95f, 0.1f, 0.1f, 1};
+        row.push_back(b);
+    }
+    for (int i = 0; i < 5; ++i) {
+        Object* b = engine.createObject("Behind");
+        b->transform().setLocalPosition({i * 2.0f, 3, -10});
+        add<MeshRenderer>(b);
+    }
+    auto px = draw();
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.instances, kRow + 1) << "the row and the ground, nothing behind";
+    EXPECT_EQ(s.shadowInstances, kRow + 5 + 1) << "casters behind still shade what is seen";
+    EXPECT_LE(s.drawCalls, 6) << "ground, one call for all boxes, sky; the same in the shadow map";
+    const Camera* c = cam->getComponent<Camera>();
+    for (int i = 0; i < kRow; ++i) {
+        Vec3 p = c->worldToScreen(row[i]->transform().position(), {kW, kH});
+        Pixel got = at(px, static_cast<int>(p.x), static_cast<int>(p.y));
+        if (i % 2)
+            EXPECT_GT(got.b, got.r + 40) << "box " << i << " is blue";
+        else
+            EXPECT_GT(got.r, got.b + 40) << "box " << i << " is red";
+    }
+}
+
 TEST_F(RenderGL, PostPassesRunInOrderAndTintTheImage) {
     Object* cam = scene();
     TintPass::runs = 0;
