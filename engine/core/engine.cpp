@@ -257,6 +257,12 @@ void Engine::destroyNow(Object& o) {
 
 std::vector<Component*> Engine::liveComponents(const ComponentInfo& info) {
     std::vector<Component*> out;
+    liveComponents(info, out);
+    return out;
+}
+
+void Engine::liveComponents(const ComponentInfo& info, std::vector<Component*>& out) {
+    out.clear();
     auto walk = [&](auto& self, const std::vector<std::unique_ptr<Object>>& list) -> void {
         for (auto& o : list) {
             if (!o->activeInHierarchy()) continue;
@@ -265,9 +271,8 @@ std::vector<Component*> Engine::liveComponents(const ComponentInfo& info) {
             self(self, o->children());
         }
     };
-    for (Scene* s : loadedScenes())
-        walk(walk, s->roots());
-    return out;
+    if (Scene* s = scenes_.active()) walk(walk, s->roots());
+    walk(walk, scenes_.persistent().roots());
 }
 
 // ---- physics events ------------------------------------------------------------------------

@@ -103,6 +103,8 @@ public:
 
     // Every live component of a class in scene order (depth first).
     std::vector<Component*> liveComponents(const ComponentInfo& info);
+    // The same into a vector the caller keeps, so a per-frame query allocates nothing.
+    void liveComponents(const ComponentInfo& info, std::vector<Component*>& out);
     template <class T>
     std::vector<T*> liveComponents() {
         std::vector<T*> out;

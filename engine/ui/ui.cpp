@@ -189,16 +189,21 @@ bool takesPointer(const Object& o) {
 const std::vector<UIItem>& UI::layout() {
     items_.clear();
     Vec2 screen = engine_.input().screenSize();
-    auto canvases = engine_.liveComponents<Canvas>();
+    engine_.liveComponents(componentInfo<Canvas>(), canvases_);
     // A canvas inside another is part of it.
-    std::erase_if(canvases, [](Canvas* c) {
+    std::erase_if(canvases_, [](Component* c) {
         for (Object* p = c->object().parent(); p; p = p->parent())
             if (p->getComponent<Canvas>()) return true;
         return false;
     });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    for (Canvas* canvas : canvases) {
+    // Sort by order, keeping scene order among equals; an insertion sort of a handful of
+    // canvases needs no buffer, unlike std::stable_sort.
+    auto order = [](Component* c) { return static_cast<Canvas*>(c)->sortOrder; };
+    for (std::size_t i = 1; i < canvases_.size(); ++i)
+        for (std::size_t j = i; j > 0 && order(canvases_[j - 1]) > order(canvases_[j]); --j)
+            std::swap(canvases_[j - 1], canvases_[j]);
+    for (Component* c : canvases_) {
+        auto* canvas = static_cast<Canvas*>(c);
         float scale = std::min(screen.x / canvas->referenceResolution.x,
                                screen.y / canvas->referenceResolution.y);
         if (scale <= 0) continue;

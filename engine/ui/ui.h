@@ -128,6 +128,7 @@ private:
     void moveFocus(int direction);
     Engine& engine_;
     std::vector<UIItem> items_;
+    std::vector<Component*> canvases_;  // kept between frames: layout allocates nothing
     Button* pressed_ = nullptr;
     Button* focus_ = nullptr;
 };
