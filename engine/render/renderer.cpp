@@ -80,6 +80,22 @@ int surfaceMode(const std::string& material) {
     return 0;
 }
 
+// Whether a mesh's bounding box, placed by `clip` (projection * model), can reach the unit
+// clip cube of an orthographic projection: its centre and extent along each clip axis.
+bool boxInOrthoClip(const Mat4& clip, const Vec3& centre, const Vec3& half) {
+    const Vec4 c = clip * Vec4(centre, 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        const float e = std::abs(clip[0][axis]) * half.x + std::abs(clip[1][axis]) * half.y +
+                        std::abs(clip[2][axis]) * half.z;
+        if (std::abs(c[axis]) - e > 1) return false;
+    }
+    return true;
+}
+
+// Objects smaller than this (bounding radius, metres) whose nearest point lies beyond the fog's
+// end are dropped: they would be drawn all in the fog colour, a few pixels big.
+constexpr float kSmallRadius = 10.0f;
+
 // Beyond this distance (metres to the nearest point of its bounds) ground uses its coarse
 // pieces: under fog the difference hardly shows, and it quarters their triangles.
 constexpr float kFarDistance = 70.0f;
@@ -109,6 +125,7 @@ Renderer::Renderer(FontAtlas font, Options options)
     underwater_ =
         std::make_unique<gl::Program>("underwater", kFullscreenVertex, kUnderwaterFragment);
     ui_ = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
+    overlay_ = std::make_unique<gl::Program>("overlay", kFullscreenVertex, kOverlayFragment);
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
@@ -118,7 +135,7 @@ Renderer::Renderer(FontAtlas font, Options options)
         p->use();
         p->set("uShadowMap", 1);
     }
-    for (gl::Program* p : {copy_.get(), underwater_.get()}) {
+    for (gl::Program* p : {copy_.get(), underwater_.get(), overlay_.get()}) {
         p->use();
         p->set("_MainTex", 0);
     }
@@ -222,7 +239,8 @@ Renderer::GpuMesh Renderer::upload(const MeshData& data) {
     GpuMesh m;
     m.count = static_cast<int>(data.vertices.size());
     m.centre = (data.boundsMin + data.boundsMax) * 0.5f;
-    m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
+    m.half = (data.boundsMax - data.boundsMin) * 0.5f;
+    m.radius = glm::length(m.half);
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glBindVertexArray(m.vao);
@@ -461,12 +479,23 @@ void Renderer::draw(Engine& engine) {
             animated |= up->enabled() && dynamic_cast<PostProcess*>(up.get()) != nullptr;
     std::size_t signature = frameSignature(screen);
     sameFrames_ = signature == lastSignature_ ? sameFrames_ + 1 : 0;
+    if (signature != lastSignature_) changedFrame_ = frame_;
     lastSignature_ = signature;
+    // An overlay still showing an older picture keeps the frames coming until it catches up.
+    overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(),
+                                   [&](const Overlay& o) {
+                                       return std::find(cameras_.begin(), cameras_.end(),
+                                                        o.camera) == cameras_.end();
+                                   }),
+                    overlays_.end());
+    for (const Overlay& o : overlays_)
+        animated |= o.drawnFrame < changedFrame_;
     if (!animated && !forceDraw_ && sameFrames_ >= 2) {
         drew_ = false;
         return;
     }
     drew_ = true;
+    const bool redrawAll = forceDraw_;
     forceDraw_ = false;
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -481,7 +510,7 @@ void Renderer::draw(Engine& engine) {
             shadowPass(*cam, screen);
             shadowsReady = true;
         }
-        drawCamera(engine, *cam, screen, shadowsReady);
+        if (!drawOverlay(*cam, screen, redrawAll)) drawCamera(engine, *cam, screen, shadowsReady);
         ++stats_.cameras;
     }
     if (!shadowsReady && !cameras_.empty()) shadowPass(*cameras_.front(), screen);
@@ -532,9 +561,7 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
     visible_.clear();
     for (DrawItem& d : opaque_) {
         if (!d.castShadows) continue;
-        Vec4 c = lightViewProj_ * Vec4(d.centre, 1);
-        float rr = d.radius / r;
-        if (std::abs(c.x) > 1 + rr || std::abs(c.y) > 1 + rr) continue;
+        if (!boxInOrthoClip(lightViewProj_ * d.model, d.mesh->centre, d.mesh->half)) continue;
         d.use = d.mesh;
         d.sortKey = 0;
         visible_.push_back(&d);
@@ -554,6 +581,66 @@ RenderTexture& Renderer::cameraTarget(int w, int h) {
     if (cameraTargets_.size() >= 4) cameraTargets_.erase(cameraTargets_.begin());
     cameraTargets_.push_back(std::make_unique<RenderTexture>(w, h, true));
     return *cameraTargets_.back();
+}
+
+bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
+    if (cam.clearMode != Camera::ClearMode::Depth || options_.overlayEvery <= 1) return false;
+    const Vec4 r = cam.pixelRect(screen);
+    if (r.z < 1 || r.w < 1 || r.z * r.w > 0.25f * screen.x * screen.y) return false;
+    for (auto& up : cam.object().components())
+        if (up->enabled() && !up->destroyed() && dynamic_cast<PostProcess*>(up.get())) return false;
+    const int w = static_cast<int>(r.z), h = static_cast<int>(r.w);
+    auto it = std::find_if(overlays_.begin(), overlays_.end(),
+                           [&](const Overlay& o) { return o.camera == &cam; });
+    if (it == overlays_.end()) {
+        overlays_.push_back({&cam, nullptr, 0});
+        it = overlays_.end() - 1;
+    }
+    Overlay& o = *it;
+    bool redraw = redrawAll || !o.target;
+    if (o.target && (o.target->width() != w || o.target->height() != h)) {
+        o.target.reset();
+        redraw = true;
+    }
+    // Stale pictures are redrawn at the lower rate; a picture that changed once and then
+    // stood still still gets there, as draw() keeps frames coming until it does.
+    if (o.drawnFrame < changedFrame_ && frame_ - o.drawnFrame >= options_.overlayEvery)
+        redraw = true;
+    if (!o.target) o.target = std::make_unique<RenderTexture>(w, h, true);
+
+    if (redraw) {
+        glBindFramebuffer(GL_FRAMEBUFFER, o.target->glFramebuffer());
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        // Transparent black where nothing is drawn, so the cameras below show through.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const float aspect = static_cast<float>(w) / static_cast<float>(h);
+        const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
+        drawScene(cam, viewProj, aspect);
+        drawParticles(cam, viewProj);
+        drawProjectors(viewProj);
+        o.drawnFrame = frame_;
+    }
+
+    // Composite: the target holds colour premultiplied by its coverage.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(static_cast<int>(r.x), static_cast<int>(screen.y - r.y - r.w), w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    overlay_->use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, o.target->glColourTexture());
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    return true;
 }
 
 void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady) {
@@ -652,8 +739,10 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     setLighting(*mesh_, eye);
     mesh_->set("uViewProj", viewProj);
     visible_.clear();
+    const float fogEnd = env.fogEnd;
     for (DrawItem& d : opaque_) {
         if (!frustum.sees(d.centre, d.radius)) continue;
+        if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
         d.use = d.far && d.sortKey > kFarDistance ? d.far : d.mesh;
         visible_.push_back(&d);
     }
@@ -688,7 +777,8 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         std::sort(transparent_.begin(), transparent_.end(),
                   [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Coverage adds up in alpha, so an overlay's target composites right.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         water_->use();

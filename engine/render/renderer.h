@@ -36,6 +36,8 @@ class Renderer final : public BlitBackend {
 public:
     struct Options {
         int shadowMapSize = 2048;
+        // Overlay cameras (small, depth-cleared: a minimap) redraw every this many frames.
+        int overlayEvery = 3;
         float shadowRadius = 55;  // metres around the main camera's view covered by shadows
     };
     // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
@@ -67,6 +69,7 @@ private:
         unsigned vao = 0, vbo = 0;
         int count = 0;
         Vec3 centre{0, 0, 0};
+        Vec3 half{0, 0, 0};  // half the size of its bounding box
         float radius = 0;
     };
     struct TerrainMesh {
@@ -110,6 +113,9 @@ private:
     void destroyMesh(GpuMesh& m);
     void destroyTerrain(TerrainMesh& t);
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
+    // A small depth-cleared camera over the others (a minimap): drawn into its own target
+    // every few frames and laid over the screen every frame. False when `cam` is not one.
+    bool drawOverlay(Camera& cam, Vec2 screen, bool redrawAll);
     void shadowPass(const Camera& main, Vec2 screen);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
     // Groups visible_ into runs of one mesh and mode, fills the next instance buffer and
@@ -129,7 +135,7 @@ private:
 
     Options options_;
     std::unique_ptr<gl::Program> mesh_, water_, shadow_, sky_, particle_, projector_, copy_,
-        underwater_, ui_;
+        underwater_, ui_, overlay_;
     std::unordered_map<std::string, GpuMesh> meshes_;
     std::unordered_map<const Terrain*, TerrainMesh> terrains_;
     unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0;
@@ -138,6 +144,13 @@ private:
     Mat4 lightViewProj_{1};
     Vec4 screenViewport_{0, 0, 1, 1};  // where a blit to the screen lands (GL pixels)
     std::vector<std::unique_ptr<RenderTexture>> cameraTargets_;
+    struct Overlay {
+        const Camera* camera = nullptr;
+        std::unique_ptr<RenderTexture> target;
+        long drawnFrame = 0;
+    };
+    std::vector<Overlay> overlays_;
+    long changedFrame_ = 0;  // the last frame whose picture differed from the one before
 
     // Reused each frame so steady drawing allocates nothing.
     std::vector<Camera*> cameras_;

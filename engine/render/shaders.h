@@ -290,6 +290,15 @@ out vec4 fragColour;
 void main() { fragColour = vec4(texture(_MainTex, vUV).rgb, 1.0); }
 )";
 
+// An overlay camera's picture over the screen: its colour is premultiplied by its coverage.
+inline constexpr const char* kOverlayFragment = R"(#version 330 core
+precision highp float;
+in vec2 vUV;
+uniform sampler2D _MainTex;
+out vec4 fragColour;
+void main() { fragColour = texture(_MainTex, vUV); }
+)";
+
 // Separable blur along `offsets` (in texels), then a blend towards the water's depth colour.
 inline constexpr const char* kUnderwaterFragment = R"(#version 330 core
 precision highp float;

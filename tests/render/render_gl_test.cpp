@@ -131,6 +131,9 @@ TEST_F(RenderGL, RepeatedMeshesDrawEveryInstanceInFewCalls) {
         b->transform().setLocalPosition({i * 2.0f, 3, -10});
         add<MeshRenderer>(b);
     }
+    Object* far = engine.createObject("FarAway");  // outside the shadow map's box
+    far->transform().setLocalPosition({300, 3, 10});
+    add<MeshRenderer>(far);
     auto px = draw();
     const RenderStats& s = renderer->stats();
     EXPECT_EQ(s.instances, kRow + 1) << "the row and the ground, nothing behind";
@@ -144,6 +147,50 @@ TEST_F(RenderGL, RepeatedMeshesDrawEveryInstanceInFewCalls) {
             EXPECT_GT(got.b, got.r + 40) << "box " << i << " is blue";
         else
             EXPECT_GT(got.r, got.b + 40) << "box " << i << " is red";
+    }
+}
+
+TEST_F(RenderGL, AnOverlayCameraDrawnLessOftenCatchesUpWithTheLatestPicture) {
+    Object* main = scene();
+    Object* over = engine.createObject("Overlay");
+    over->transform().setLocalPosition({0, 50, 0});
+    auto* cam = add<Camera>(over);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->clearMode = Camera::ClearMode::Depth;
+    cam->viewport = {0.6f, 0.1f, 0.3f, 0.4f};
+    cam->depth = 1;
+    Object* box = engine.createObject("Box");
+    box->transform().setLocalPosition(over->transform().position() +
+                                      over->transform().forward() * 20.0f);
+    box->transform().setLocalScale({2, 2, 2});
+    auto* mr = add<MeshRenderer>(box);
+    const Vec4 rect = cam->pixelRect({kW, kH});
+    const int cx = static_cast<int>(rect.x + rect.z / 2),
+              cy = static_cast<int>(rect.y + rect.w / 2);
+    // The change lands at each phase of the overlay's lower rate in turn.
+    for (int phase = 0; phase < 3; ++phase) {
+        for (int i = 0; i < phase + 1; ++i) {
+            main->transform().setLocalPosition({0, 3 + 0.01f * (phase * 4 + i), 0});
+            draw();
+        }
+        const bool blue = phase % 2 == 0;
+        mr->colour = blue ? Colour{0.1f, 0.1f, 0.95f, 1} : Colour{0.95f, 0.1f, 0.1f, 1};
+        std::vector<unsigned char> last;
+        for (int i = 0; i < 12; ++i) {
+            auto px = draw();
+            if (!renderer->drewFrame()) break;
+            last = std::move(px);
+        }
+        ASSERT_FALSE(renderer->drewFrame()) << "the picture settles";
+        Pixel c = at(last, cx, cy);
+        if (blue)
+            EXPECT_GT(c.b, c.r + 40) << "phase " << phase << ": the overlay shows the new colour";
+        else
+            EXPECT_GT(c.r, c.b + 40) << "phase " << phase << ": the overlay shows the new colour";
+        // Around the box nothing is drawn: the main camera's sky shows through.
+        Pixel edge = at(last, static_cast<int>(rect.x + 2), static_cast<int>(rect.y + 2));
+        EXPECT_GT(edge.b, 150) << "phase " << phase;
     }
 }
 
