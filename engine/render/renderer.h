@@ -35,7 +35,7 @@ struct RenderStats {
 class Renderer final : public BlitBackend {
 public:
     struct Options {
-        int shadowMapSize = 2048;
+        int shadowMapSize = 1024;
         // Overlay cameras (small, depth-cleared: a minimap) redraw every this many frames.
         int overlayEvery = 3;
         float shadowRadius = 55;  // metres around the main camera's view covered by shadows
