@@ -287,11 +287,11 @@ MeshData makeCrops() {
     return b.data;
 }
 
-MeshData makeWheat() {
+// `n` x `n` stalks, `thick` times as wide: the far copy has fewer, thicker ones.
+MeshData makeWheat(int n = 6, float thick = 1) {
     Builder b;
     b.colour = rgb(0.62f, 0.50f, 0.24f);
     b.box({0, 0.015f, 0}, {1, 0.03f, 1});
-    const int n = 6;
     unsigned h = 17;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -300,9 +300,9 @@ MeshData makeWheat() {
             float x = -0.5f + (i + 0.5f + jx * 0.5f) / n, z = -0.5f + (j + 0.5f + jz * 0.5f) / n;
             float tall = 0.75f + 0.2f * (((h >> 4) % 100) / 100.0f);
             b.colour = rgb(0.86f, 0.72f, 0.32f);
-            b.frustum({x, 0.02f, z}, 0.05f, 0.025f, tall * 0.75f, 4, false);
+            b.frustum({x, 0.02f, z}, 0.05f * thick, 0.025f * thick, tall * 0.75f, 4, false);
             b.colour = rgb(0.93f, 0.80f, 0.40f);
-            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f, 0, tall * 0.25f, 4, false);
+            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f * thick, 0, tall * 0.25f, 4, false);
         }
     return b.data;
 }
@@ -383,14 +383,22 @@ MeshData makeRing() {
 using Maker = MeshData (*)();
 const std::vector<std::pair<std::string, Maker>>& makers() {
     static const std::vector<std::pair<std::string, Maker>> table = {
-        {"box", makeBox},           {"plane", makePlane},
-        {"cylinder", makeCylinder}, {"cone", makeCone},
-        {"sphere", makeSphere},     {"torus", makeTorus},
-        {"capsule", makeCapsule},   {"tree", makeTree},
-        {"pine", makePine},         {"fence", makeFence},
-        {"barn", makeBarn},         {"crops", makeCrops},
-        {"wheat", makeWheat},       {"sunflower", makeSunflower},
-        {"rock", makeRock},         {"wheel", makeWheel},
+        {"box", makeBox},
+        {"plane", makePlane},
+        {"cylinder", makeCylinder},
+        {"cone", makeCone},
+        {"sphere", makeSphere},
+        {"torus", makeTorus},
+        {"capsule", makeCapsule},
+        {"tree", makeTree},
+        {"pine", makePine},
+        {"fence", makeFence},
+        {"barn", makeBarn},
+        {"crops", makeCrops},
+        {"wheat", [] { return makeWheat(); }},
+        {"sunflower", makeSunflower},
+        {"rock", makeRock},
+        {"wheel", makeWheel},
         {"ring", makeRing}};
     return table;
 }
@@ -422,6 +430,13 @@ const std::vector<std::string>& meshNames() {
 bool isMeshName(const std::string& name) {
     const auto& n = meshNames();
     return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+MeshData makeFarMesh(const std::string& name) {
+    MeshData d;
+    if (name == "wheat") d = makeWheat(3, 2);
+    d.computeBounds();
+    return d;
 }
 
 MeshData makeMesh(const std::string& name) {

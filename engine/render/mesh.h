@@ -35,6 +35,9 @@ bool isMeshName(const std::string& name);
 // in their own colours. "wheel" turns about x (diameter 1); "ring" stands upright, facing
 // +z, to drive through. Throws std::invalid_argument for an unknown name.
 MeshData makeMesh(const std::string& name);
+// A cheaper copy of a prop for far away, the same size and colours; no vertices when the
+// prop has none (only "wheat" now: a quarter of the stalks, twice as thick).
+MeshData makeFarMesh(const std::string& name);
 
 // The ground of a Terrain in its local space: grass, sand near the lowest dips, rock on
 // steep or high ground, with a slight per-triangle shade for the faceted look.

@@ -99,6 +99,8 @@ constexpr float kSmallRadius = 10.0f;
 // Beyond this distance (metres to the nearest point of its bounds) ground uses its coarse
 // pieces: under fog the difference hardly shows, and it quarters their triangles.
 constexpr float kFarDistance = 70.0f;
+// Props with a far copy switch sooner: a metre-sized prop is a few pixels there.
+constexpr float kFarPropDistance = 40.0f;
 
 Vec3 defaultSunForward() {
     return eulerToQuat({50, -35, 0}) * kForward;
@@ -219,6 +221,8 @@ Renderer::~Renderer() {
     RenderTexture::clearPool();
     cameraTargets_.clear();
     for (auto& [name, m] : meshes_)
+        destroyMesh(m);
+    for (auto& [name, m] : farMeshes_)
         destroyMesh(m);
     for (auto& [t, m] : terrains_)
         destroyTerrain(m);
@@ -370,6 +374,15 @@ const Renderer::TerrainMesh* Renderer::terrainFor(MeshRenderer& mr) {
     return &entry;
 }
 
+const Renderer::GpuMesh* Renderer::farMeshFor(const std::string& name) {
+    auto it = farMeshes_.find(name);
+    if (it == farMeshes_.end()) {
+        MeshData d = makeFarMesh(name);
+        it = farMeshes_.emplace(name, d.vertices.empty() ? GpuMesh{} : upload(d)).first;
+    }
+    return it->second.count > 0 ? &it->second : nullptr;
+}
+
 const Renderer::GpuMesh* Renderer::meshFor(MeshRenderer& mr) {
     auto it = meshes_.find(mr.mesh);
     if (it != meshes_.end()) return &it->second;
@@ -391,6 +404,7 @@ void Renderer::gather(Engine& engine) {
         DrawItem d;
         d.mesh = m;
         d.far = far;
+        d.farFrom = terrain ? kFarDistance : kFarPropDistance;
         d.model = mr.transform().worldMatrix();
         d.normal = glm::inverseTranspose(glm::mat3(d.model));
         d.colour = mr.colour.vec();
@@ -405,7 +419,10 @@ void Renderer::gather(Engine& engine) {
         (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
     };
     auto add = [&](MeshRenderer& mr) {
-        if (mr.mesh != "terrain") return addMesh(mr, meshFor(mr), nullptr, false);
+        if (mr.mesh != "terrain") {
+            const GpuMesh* m = meshFor(mr);
+            return addMesh(mr, m, m ? farMeshFor(mr.mesh) : nullptr, false);
+        }
         if (const TerrainMesh* t = terrainFor(mr))
             for (std::size_t i = 0; i < t->chunks.size(); ++i)
                 addMesh(mr, &t->chunks[i], &t->coarse[i], true);
@@ -743,7 +760,7 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     for (DrawItem& d : opaque_) {
         if (!frustum.sees(d.centre, d.radius)) continue;
         if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
-        d.use = d.far && d.sortKey > kFarDistance ? d.far : d.mesh;
+        d.use = d.far && d.sortKey > d.farFrom ? d.far : d.mesh;
         visible_.push_back(&d);
     }
     buildRuns(true, true);

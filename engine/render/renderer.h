@@ -79,7 +79,8 @@ private:
     };
     struct DrawItem {
         const GpuMesh* mesh = nullptr;
-        const GpuMesh* far = nullptr;  // drawn instead beyond kFarDistance, when there is one
+        const GpuMesh* far = nullptr;  // drawn instead beyond farFrom, when there is one
+        float farFrom = 0;
         const GpuMesh* use = nullptr;  // the one chosen for this pass
         Mat4 model{1};
         glm::mat3 normal{1};
@@ -108,6 +109,7 @@ private:
 
     void gather(Engine& engine);
     const GpuMesh* meshFor(MeshRenderer& mr);
+    const GpuMesh* farMeshFor(const std::string& name);
     const TerrainMesh* terrainFor(MeshRenderer& mr);
     GpuMesh upload(const struct MeshData& data);
     void destroyMesh(GpuMesh& m);
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<gl::Program> mesh_, water_, shadow_, sky_, particle_, projector_, copy_,
         underwater_, ui_, overlay_;
     std::unordered_map<std::string, GpuMesh> meshes_;
+    std::unordered_map<std::string, GpuMesh> farMeshes_;  // count 0: the prop has none
     std::unordered_map<const Terrain*, TerrainMesh> terrains_;
     unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, fontTex_ = 0;

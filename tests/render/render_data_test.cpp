@@ -57,6 +57,21 @@ TEST(Meshes, EveryBuiltInShapeIsWellFormedAndUnitSized) {
     }
 }
 
+TEST(Meshes, FarCopiesAreCheaperAndFillTheSameSpace) {
+    for (const std::string& name : meshNames()) {
+        SCOPED_TRACE(name);
+        MeshData near = makeMesh(name), far = makeFarMesh(name);
+        if (far.vertices.empty()) continue;
+        EXPECT_LE(far.triangleCount() * 2, near.triangleCount());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(far.boundsMin[k], near.boundsMin[k], 0.1f) << "axis " << k;
+            EXPECT_NEAR(far.boundsMax[k], near.boundsMax[k], 0.1f) << "axis " << k;
+        }
+    }
+    EXPECT_FALSE(makeFarMesh("wheat").vertices.empty());
+    EXPECT_TRUE(makeFarMesh("box").vertices.empty());
+}
+
 TEST(Meshes, ShapesHaveTheirOwnOrientation) {
     MeshData wheel = makeMesh("wheel"), ring = makeMesh("ring"), plane = makeMesh("plane");
     // The wheel's axle is x: as wide as 1 in y and z, narrow in x.
