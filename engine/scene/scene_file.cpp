@@ -135,38 +135,38 @@ public:
     Expander(const std::map<std::string, json>& templates, const std::string& file)
         : templates_(templates), file_(file) {}
 
-    json expand(const json& spec, const std::string& parentPath, int depth) {
-        if (!spec.is_object())
-            Where{file_, parentPath, ""}.fail("an object is a JSON object, got " + spec.dump());
+    json expand(const json& desc, const std::string& parentPath, int depth) {
+        if (!desc.is_object())
+            Where{file_, parentPath, ""}.fail("an object is a JSON object, got " + desc.dump());
         if (depth > 32) Where{file_, parentPath, ""}.fail("templates nest too deep");
         json out;
-        if (spec.contains("template")) {
-            const json& name = spec["template"];
+        if (desc.contains("template")) {
+            const json& name = desc["template"];
             std::string path = parentPath + "/" +
-                               spec.value("name", name.is_string() ? name.get<std::string>() : "?");
+                               desc.value("name", name.is_string() ? name.get<std::string>() : "?");
             if (!name.is_string() || !templates_.count(name.get<std::string>()))
                 Where{file_, path, "template"}.fail("no template named " + name.dump());
             out = expand(templates_.at(name.get<std::string>()), parentPath, depth + 1);
             if (!out.contains("name")) out["name"] = name;
             for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
-                if (spec.contains(key)) out[key] = spec[key];
+                if (desc.contains(key)) out[key] = desc[key];
             std::string here = parentPath + "/" + out["name"].get<std::string>();
             for (const char* key : {"components", "children"}) {
-                if (!spec.contains(key)) continue;
-                if (!spec[key].is_array()) Where{file_, here, key}.fail("expected a list");
-                for (auto& item : spec[key])
+                if (!desc.contains(key)) continue;
+                if (!desc[key].is_array()) Where{file_, here, key}.fail("expected a list");
+                for (auto& item : desc[key])
                     out[key].push_back(
                         std::string(key) == "children" ? expand(item, here, depth + 1) : item);
             }
-            if (spec.contains("overrides")) applyOverrides(out, spec["overrides"], here);
+            if (desc.contains("overrides")) applyOverrides(out, desc["overrides"], here);
         } else {
-            out = spec;
-            std::string here = parentPath + "/" + spec.value("name", std::string("?"));
-            if (spec.contains("children")) {
-                if (!spec["children"].is_array())
+            out = desc;
+            std::string here = parentPath + "/" + desc.value("name", std::string("?"));
+            if (desc.contains("children")) {
+                if (!desc["children"].is_array())
                     Where{file_, here, "children"}.fail("expected a list");
                 json kids = json::array();
-                for (auto& c : spec["children"])
+                for (auto& c : desc["children"])
                     kids.push_back(expand(c, here, depth + 1));
                 out["children"] = kids;
             }
@@ -239,8 +239,8 @@ class Builder {
 public:
     Builder(Engine& e, Scene& s, const std::string& file) : engine_(e), scene_(s), file_(file) {}
 
-    void build(const json& spec, Object* parent) {
-        std::string name = spec.value("name", std::string("Object"));
+    void build(const json& desc, Object* parent) {
+        std::string name = desc.value("name", std::string("Object"));
         std::string path = (parent ? parent->path() : std::string()) + "/" + name;
         Where w{file_, path, ""};
         auto owned = std::make_unique<Object>(engine_, name);
@@ -251,7 +251,7 @@ public:
             scene_.addRoot(std::move(owned));
             o->attachTo(&scene_);
         }
-        for (auto& [key, v] : spec.items()) {
+        for (auto& [key, v] : desc.items()) {
             Where kw{file_, path, key};
             if (key == "name" || key == "children" || key == "components") continue;
             if (key == "tag") {
@@ -273,14 +273,14 @@ public:
                     "scale, components, children, template, overrides)");
             }
         }
-        if (spec.contains("components")) {
-            if (!spec["components"].is_array())
+        if (desc.contains("components")) {
+            if (!desc["components"].is_array())
                 Where{file_, path, "components"}.fail("expected a list");
-            for (auto& c : spec["components"])
+            for (auto& c : desc["components"])
                 addComponent(*o, c, path);
         }
-        if (spec.contains("children"))
-            for (auto& c : spec["children"])
+        if (desc.contains("children"))
+            for (auto& c : desc["children"])
                 build(c, o);
     }
 
@@ -307,16 +307,16 @@ public:
     }
 
 private:
-    void addComponent(Object& o, const json& spec, const std::string& path) {
+    void addComponent(Object& o, const json& desc, const std::string& path) {
         Where w{file_, path, "components"};
-        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+        if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
             w.fail("a component is {\"type\": NAME, field: value, ...}");
-        std::string type = spec["type"].get<std::string>();
+        std::string type = desc["type"].get<std::string>();
         const ComponentInfo* info = Registry::global().find(type);
         if (!info) w.fail("unknown component type " + type);
         Component* c = o.addComponent(*info);
         components_.emplace_back(c, path);
-        for (auto& [key, v] : spec.items()) {
+        for (auto& [key, v] : desc.items()) {
             if (key == "type") continue;
             Where fw{file_, path, type + "." + key};
             if (key == "enabled") {
@@ -468,8 +468,8 @@ void SceneFiles::load(Engine& engine, const SceneEntry& entry, Scene& scene) {
         throw SceneFileError(entry.file, "", "objects", "a scene file has a list \"objects\"");
     Expander expander(templates, entry.file);
     Builder builder(engine, scene, entry.file);
-    for (auto& spec : src.doc["objects"])
-        builder.build(expander.expand(spec, "", 0), nullptr);
+    for (auto& desc : src.doc["objects"])
+        builder.build(expander.expand(desc, "", 0), nullptr);
     builder.resolve();
 }
 
