@@ -31,6 +31,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         return cli.exit(e);
     }
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 3;
+    if (o.freshData && o.dataDir.empty()) {
+        // Never clear a player's own saved progress by accident.
+        std::cerr << "farm-tractor: --fresh-data needs --data-dir (it would clear your saved "
+                     "progress otherwise)\n";
+        return 2;
+    }
     return std::nullopt;
 }
 
