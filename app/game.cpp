@@ -103,6 +103,7 @@ public:
     float pace() {
         choosePace();
         float dt = pacer_.wait();
+        renderer_.reportFrameWork(pacer_.lastWork());  // the automatic resolution scale
         if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
         return dt;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -101,6 +102,12 @@ constexpr float kSmallRadius = 10.0f;
 constexpr float kFarDistance = 70.0f;
 // Props with a far copy switch sooner: a metre-sized prop is a few pixels there.
 constexpr float kFarPropDistance = 40.0f;
+
+// The automatic resolution scale: its floor and its step.
+constexpr float kMinScale = 0.5f;
+constexpr float kScaleStep = 0.125f;
+// A step up raises the pixels by up to 1.56 times (0.5 to 0.625): only with that much room.
+constexpr double kRoomToRaise = 0.6;
 
 Vec3 defaultSunForward() {
     return eulerToQuat({50, -35, 0}) * kForward;
@@ -214,12 +221,21 @@ Renderer::Renderer(FontAtlas font, Options options)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    scale_ = std::clamp(options_.resolutionScale, kMinScale, 1.0f);
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos;
+    autoScale_ = options_.autoScale == Options::AutoScale::On ||
+                 (options_.autoScale == Options::AutoScale::SoftwareOnly && software);
 }
 
 Renderer::~Renderer() {
     setBlitBackend(nullptr);
     RenderTexture::clearPool();
     cameraTargets_.clear();
+    sceneTargets_.clear();
     for (auto& [name, m] : meshes_)
         destroyMesh(m);
     for (auto& [name, m] : farMeshes_)
@@ -515,8 +531,17 @@ void Renderer::draw(Engine& engine) {
     const bool redrawAll = forceDraw_;
     forceDraw_ = false;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    // Below scale 1 the cameras see a smaller screen: the scene target, stretched over the
+    // window before the UI. Without cameras there is nothing to scale.
+    RenderTexture* scene = nullptr;
+    Vec2 view = screen;
+    if (scale_ < 1 && !cameras_.empty()) {
+        view = glm::max(glm::round(screen * scale_), Vec2(1));
+        scene = &sceneTarget(static_cast<int>(view.x), static_cast<int>(view.y));
+    }
+    sceneFbo_ = scene ? scene->glFramebuffer() : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, static_cast<int>(view.x), static_cast<int>(view.y));
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.05f, 0.06f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -524,16 +549,71 @@ void Renderer::draw(Engine& engine) {
     bool shadowsReady = false;
     for (Camera* cam : cameras_) {
         if (!shadowsReady && cam->clearMode != Camera::ClearMode::Depth) {
-            shadowPass(*cam, screen);
+            shadowPass(*cam, view);
             shadowsReady = true;
         }
-        if (!drawOverlay(*cam, screen, redrawAll)) drawCamera(engine, *cam, screen, shadowsReady);
+        if (!drawOverlay(*cam, view, redrawAll)) drawCamera(engine, *cam, view, shadowsReady);
         ++stats_.cameras;
     }
-    if (!shadowsReady && !cameras_.empty()) shadowPass(*cameras_.front(), screen);
+    if (!shadowsReady && !cameras_.empty()) shadowPass(*cameras_.front(), view);
+    if (scene) compositeScene(*scene, screen);
+    sceneFbo_ = 0;
 
     drawUI(screen);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
+}
+
+RenderTexture& Renderer::sceneTarget(int w, int h) {
+    for (auto& t : sceneTargets_)
+        if (t->width() == w && t->height() == h) return *t;
+    // Five scales at one window size; a resize leaves old ones behind otherwise.
+    if (sceneTargets_.size() >= 6) sceneTargets_.erase(sceneTargets_.begin());
+    sceneTargets_.push_back(std::make_unique<RenderTexture>(w, h, true));
+    return *sceneTargets_.back();
+}
+
+void Renderer::compositeScene(RenderTexture& scene, Vec2 screen) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    copy_->use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene.glColourTexture());
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::setResolutionScale(float scale) {
+    scale_ = std::clamp(scale, kMinScale, 1.0f);
+    drawCostCount_ = 0;
+}
+
+void Renderer::reportFrameWork(double seconds) {
+    // Frames that drew nothing say nothing about what drawing costs.
+    if (!autoScale_ || !drew_ || seconds <= 0) return;
+    drawCosts_[drawCostCount_++ % kScaleSamples] = seconds;
+    if (drawCostCount_ < kScaleSamples) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - scaleChanged_ < std::chrono::duration<double>(options_.scaleHold)) return;
+    sortedCosts_ = drawCosts_;
+    auto middle = sortedCosts_.begin() + kScaleSamples / 2;
+    std::nth_element(sortedCosts_.begin(), middle, sortedCosts_.end());
+    const double median = *middle, budget = options_.frameBudget;
+    float next = scale_;
+    if (median > budget)
+        next = std::max(kMinScale, scale_ - kScaleStep);
+    else if (median < budget * kRoomToRaise)
+        next = std::min(1.0f, scale_ + kScaleStep);
+    if (next == scale_) return;
+    scale_ = next;
+    scaleChanged_ = now;
+    drawCostCount_ = 0;  // judge the new scale by its own frames
 }
 
 void Renderer::shadowPass(const Camera& main, Vec2 screen) {
@@ -642,7 +722,7 @@ bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
     }
 
     // Composite: the target holds colour premultiplied by its coverage.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glViewport(static_cast<int>(r.x), static_cast<int>(screen.y - r.y - r.w), w, h);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -681,7 +761,7 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
         glViewport(0, 0, w, h);
         glDisable(GL_SCISSOR_TEST);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glViewport(glX, glY, w, h);
         glScissor(glX, glY, w, h);
         glEnable(GL_SCISSOR_TEST);
@@ -954,7 +1034,7 @@ void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material&
         glBindFramebuffer(GL_FRAMEBUFFER, destination->glFramebuffer());
         glViewport(0, 0, destination->width(), destination->height());
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glViewport(static_cast<int>(screenViewport_.x), static_cast<int>(screenViewport_.y),
                    static_cast<int>(screenViewport_.z), static_cast<int>(screenViewport_.w));
     }
@@ -984,6 +1064,7 @@ std::size_t Renderer::frameSignature(Vec2 screen) const {
     };
     auto value = [&](const auto& v) { bytes(&v, sizeof v); };
     value(screen);
+    value(scale_);
     for (const Camera* c : cameras_) {
         Mat4 view = c->viewMatrix();
         value(view);

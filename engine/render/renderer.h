@@ -3,6 +3,8 @@
 // then the UI and the platform's note on top. Needs a current GL context for its lifetime.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +41,22 @@ public:
         // Overlay cameras (small, depth-cleared: a minimap) redraw every this many frames.
         int overlayEvery = 3;
         float shadowRadius = 55;  // metres around the main camera's view covered by shadows
+        // The 3D picture's resolution as a share of the window, 0.5..1. Below 1 the cameras
+        // draw into an offscreen target that is stretched over the window (linear filter);
+        // the UI is drawn on top at full resolution, so text stays sharp.
+        float resolutionScale = 1.0f;
+        // Automatic scale: steps down by 1/8 while the median work of recent drawn frames
+        // (reportFrameWork) is over `frameBudget`, back up when it has room; at most one
+        // step a second.
+        // SoftwareOnly turns it on only under Mesa's llvmpipe and softpipe. Off by default:
+        // under llvmpipe it measured slower frames, not faster (docs/performance.md).
+        enum class AutoScale { Off, On, SoftwareOnly };
+        AutoScale autoScale = AutoScale::Off;
+        // Seconds of work a frame may take: three quarters of a 60 fps frame, so the slower
+        // frames still fit.
+        float frameBudget = 0.0125f;
+        // Seconds a scale is kept at least: a change is a visible jump and a new target size.
+        float scaleHold = 1.0f;
     };
     // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
     Renderer();
@@ -59,6 +77,15 @@ public:
     bool drewFrame() const { return drew_; }
     // The next draw() draws whatever it finds (before reading the screen back, say).
     void invalidate() { forceDraw_ = true; }
+    // The scale the 3D picture is drawn at now, and whether it follows the frame cost.
+    float resolutionScale() const { return scale_; }
+    // Sets the scale (clamped to 0.5..1); the automatic mode, when on, goes on from there.
+    void setResolutionScale(float scale);
+    // What the frame just drawn cost in all (input, update, draw and swap; the pacer's sleep
+    // excluded): the automatic scale goes by it. The renderer cannot see the swap, where a
+    // software driver does most of its rasterising.
+    void reportFrameWork(double seconds);
+    bool autoScaling() const { return autoScale_; }
 
     // BlitBackend.
     void blit(RenderTexture& source, RenderTexture* destination, Material& material,
@@ -134,6 +161,9 @@ private:
     void setLighting(gl::Program& p, const Vec3& cameraPos);
     void applyMaterial(gl::Program& p, Material& m);
     RenderTexture& cameraTarget(int w, int h);
+    // The offscreen target the cameras draw into at a scale below 1, one kept per size.
+    RenderTexture& sceneTarget(int w, int h);
+    void compositeScene(RenderTexture& scene, Vec2 screen);
 
     Options options_;
     std::unique_ptr<gl::Program> mesh_, water_, shadow_, sky_, particle_, projector_, copy_,
@@ -154,6 +184,16 @@ private:
     };
     std::vector<Overlay> overlays_;
     long changedFrame_ = 0;  // the last frame whose picture differed from the one before
+
+    // The framebuffer the cameras take as the screen: 0, or the scaled scene target's.
+    unsigned sceneFbo_ = 0;
+    std::vector<std::unique_ptr<RenderTexture>> sceneTargets_;
+    float scale_ = 1;
+    bool autoScale_ = false;
+    static constexpr std::size_t kScaleSamples = 15;
+    std::array<double, kScaleSamples> drawCosts_{}, sortedCosts_{};
+    std::size_t drawCostCount_ = 0;
+    std::chrono::steady_clock::time_point scaleChanged_{};
 
     // Reused each frame so steady drawing allocates nothing.
     std::vector<Camera*> cameras_;

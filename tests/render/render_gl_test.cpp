@@ -58,6 +58,7 @@ protected:
         window = std::make_unique<Window>(options);
         Renderer::Options small;
         small.shadowMapSize = 512;
+        small.autoScale = Renderer::Options::AutoScale::Off;  // pictures must not depend on speed
         renderer = std::make_unique<Renderer>(small);
     }
     void TearDown() override {
@@ -112,6 +113,99 @@ TEST_F(RenderGL, SkyAboveGroundBelowAndObjectsInFront) {
     EXPECT_GT(ground.g, ground.b + 40);
     EXPECT_GT(middle.r, middle.g + 60) << "the red box is in front of the camera";
     EXPECT_GT(renderer->stats().drawCalls, 2);
+}
+
+// A scaled picture is the same scene stretched over the window: sky, ground and the box in
+// their places, and the UI drawn over it at the window's own resolution.
+TEST_F(RenderGL, AScaledPictureShowsTheSameSceneWithTheUiAtFullResolution) {
+    scene();
+    Object* box = engine.createObject("Box");
+    box->transform().setLocalPosition({2, 1.5f, 8});
+    box->transform().setLocalScale({3, 3, 3});
+    add<MeshRenderer>(box)->colour = {0.9f, 0.1f, 0.1f, 1};
+    Object* canvas = engine.createObject("Canvas");
+    add<Canvas>(canvas);
+    Object* panel = engine.createObject("Panel", canvas);
+    auto* rect = add<UIRect>(panel);
+    rect->size = {40, 720};
+    rect->position = {-500, 0};
+    add<Image>(panel)->colour = {1, 0, 1, 1};
+
+    // Where the box's left edge is on the middle row, and where the panel's right edge is.
+    auto edges = [&](const std::vector<unsigned char>& px) {
+        int boxLeft = -1, panelRight = -1;
+        for (int x = 0; x < kW; ++x) {
+            Pixel p = at(px, x, kH / 2 + 5);
+            if (boxLeft < 0 && p.r > p.g + 60 && p.b < 100) boxLeft = x;
+            if (p.r > 240 && p.b > 240 && p.g < 15) panelRight = x;
+        }
+        return std::pair(boxLeft, panelRight);
+    };
+    const auto [boxAtFull, panelAtFull] = edges(draw());
+    ASSERT_GT(boxAtFull, kW / 2) << "the box stands right of the middle";
+    ASSERT_GT(panelAtFull, 0) << "the panel is drawn";
+    const int drawCallsAtFull = renderer->stats().drawCalls;
+
+    for (float scale : {0.75f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        renderer->setResolutionScale(scale);
+        EXPECT_EQ(renderer->resolutionScale(), scale);
+        auto px = draw();
+        Pixel sky = at(px, 60, 5), ground = at(px, 60, kH - 5);
+        EXPECT_GT(sky.b, sky.r) << "sky above";
+        EXPECT_GT(sky.b, 150);
+        EXPECT_GT(ground.g, ground.r + 40) << "ground below";
+        const auto [box, panel] = edges(px);
+        EXPECT_NEAR(box, boxAtFull, 2) << "the box where it was";
+        EXPECT_EQ(panel, panelAtFull) << "the UI keeps its own pixels";
+        // Full-resolution UI: the panel's edge goes from magenta to scene in one pixel.
+        Pixel past = at(px, panelAtFull + 2, kH / 2);
+        EXPECT_FALSE(past.r > 200 && past.b > 200) << "the panel's edge is not blurred";
+        EXPECT_EQ(renderer->stats().drawCalls, drawCallsAtFull + 1) << "one stretch of the scene";
+    }
+}
+
+// The automatic scale steps down while frames cost more than the budget, never below half,
+// and back up to full when there is room; idle frames do not count.
+TEST_F(RenderGL, TheAutomaticScaleFollowsTheFrameCostWithinItsBounds) {
+    scene();
+    Renderer::Options o;
+    o.shadowMapSize = 512;
+    o.autoScale = Renderer::Options::AutoScale::On;
+    o.scaleHold = 0;
+    renderer.reset();
+    renderer = std::make_unique<Renderer>(o);
+    EXPECT_TRUE(renderer->autoScaling());
+    float last = renderer->resolutionScale();
+    EXPECT_EQ(last, 1.0f);
+    for (int i = 0; i < 100; ++i) {
+        renderer->invalidate();
+        draw();
+        renderer->reportFrameWork(0.05);  // three 60 fps frames
+        const float now = renderer->resolutionScale();
+        EXPECT_LE(now, last) << "only down while over budget";
+        EXPECT_GE(last - now, 0.0f);
+        EXPECT_LE(last - now, 0.125f + 1e-6f) << "one step at a time";
+        last = now;
+    }
+    EXPECT_EQ(last, 0.5f) << "down to half and no further";
+
+    o.resolutionScale = 0.5f;
+    renderer.reset();
+    renderer = std::make_unique<Renderer>(o);
+    EXPECT_EQ(renderer->resolutionScale(), 0.5f);
+    // A frame that drew nothing does not count, however cheap.
+    for (int i = 0; i < 30; ++i) {
+        draw();
+        if (!renderer->drewFrame()) renderer->reportFrameWork(0.001);
+    }
+    EXPECT_EQ(renderer->resolutionScale(), 0.5f);
+    for (int i = 0; i < 100; ++i) {
+        renderer->invalidate();
+        draw();
+        renderer->reportFrameWork(0.002);
+    }
+    EXPECT_EQ(renderer->resolutionScale(), 1.0f) << "back up with room to spare";
 }
 
 TEST_F(RenderGL, RepeatedMeshesDrawEveryInstanceInFewCalls) {
