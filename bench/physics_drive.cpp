@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/game.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -18,10 +19,7 @@ namespace {
 void BM_TrackFrameWith200Triggers(benchmark::State& state) {
     engine::Log::clearSinks();
     engine::Engine e;
-    engine::registerCoreComponents();
-    engine::registerRenderComponents();
-    engine::registerAudioComponents();
-    vehicle::registerComponents();
+    app::registerAll();
     e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
     engine::SceneFiles files(FT_CONTENT_DIR);
     files.loadInto(e, "scenes/test_track.json");

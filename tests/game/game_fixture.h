@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ads/ads.h"
+#include "app/game.h"
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
 #include "engine/ui/ui.h"
@@ -20,10 +21,7 @@ namespace game_tests {
 class GameTest : public testing_support::EngineTest {
 protected:
     GameTest() {
-        engine::registerRenderComponents();
-        vehicle::registerComponents();
-        game::registerComponents();
-        ads::registerComponents();
+        app::registerAll();
         ads::ADS::clearRecentCalls();
         vehicle::SteeringSettings::reset();
     }

@@ -1,6 +1,7 @@
 // Two headless runs of the same drive end in the same place.
 #include <gtest/gtest.h>
 
+#include "app/game.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -15,10 +16,7 @@ namespace {
 
 engine::Vec3 drive() {
     engine::Engine e;
-    engine::registerCoreComponents();
-    engine::registerRenderComponents();
-    engine::registerAudioComponents();
-    vehicle::registerComponents();
+    app::registerAll();
     e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
     engine::SceneFiles files(FT_CONTENT_DIR);
     files.loadInto(e, "scenes/test_track.json");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/game.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -25,9 +26,7 @@ const char* const kVehicles[] = {"Tractor_Red", "Tractor_Green", "Tractor_Yellow
 class TrackTest : public testing_support::EngineTest {
 protected:
     TrackTest() {
-        engine::registerRenderComponents();
-        engine::registerAudioComponents();
-        vehicle::registerComponents();
+        app::registerAll();
         SteeringSettings::reset();
         engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
     }
