@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/terrain/terrain.h"
 
@@ -264,7 +266,8 @@ MeshData makeBarn() {
     return b.data;
 }
 
-MeshData makeCrops() {
+// `far`: the rows of plants become one green crest a row, for beyond the near distance.
+MeshData makeCrops(bool far = false) {
     Builder b;
     // Soil bed with ridged furrows along z and rows of young plants on the ridges.
     b.colour = rgb(0.42f, 0.29f, 0.18f);
@@ -279,6 +282,14 @@ MeshData makeCrops() {
         b.tri({x0, 0.04f, -0.5f}, {x1, 0.04f, -0.5f}, {xm, 0.1f, -0.5f}, inside);
         b.tri({x0, 0.04f, 0.5f}, {x1, 0.04f, 0.5f}, {xm, 0.1f, 0.5f}, inside);
         b.colour = rgb(0.35f, 0.66f, 0.22f);
+        if (far) {
+            const float w = 0.03f, top = 0.2f;
+            b.quad({xm - w, 0.1f, -0.45f}, {xm, top, -0.45f}, {xm, top, 0.45f},
+                   {xm - w, 0.1f, 0.45f}, inside + Vec3(w, 0, 0));
+            b.quad({xm + w, 0.1f, -0.45f}, {xm, top, -0.45f}, {xm, top, 0.45f},
+                   {xm + w, 0.1f, 0.45f}, inside - Vec3(w, 0, 0));
+            continue;
+        }
         for (int k = 0; k < 6; ++k) {
             float z = -0.42f + k * 0.168f + (i % 2) * 0.06f;
             b.frustum({xm, 0.09f, z}, 0.035f, 0, 0.14f, 4, false);
@@ -287,8 +298,9 @@ MeshData makeCrops() {
     return b.data;
 }
 
-// `n` x `n` stalks, `thick` times as wide: the far copy has fewer, thicker ones.
-MeshData makeWheat(int n = 6, float thick = 1) {
+// `n` x `n` stalks of `sides` sides, `thick` times as wide: far copies have fewer, thicker
+// ones.
+MeshData makeWheat(int n = 6, float thick = 1, int sides = 4) {
     Builder b;
     b.colour = rgb(0.62f, 0.50f, 0.24f);
     b.box({0, 0.015f, 0}, {1, 0.03f, 1});
@@ -300,9 +312,9 @@ MeshData makeWheat(int n = 6, float thick = 1) {
             float x = -0.5f + (i + 0.5f + jx * 0.5f) / n, z = -0.5f + (j + 0.5f + jz * 0.5f) / n;
             float tall = 0.75f + 0.2f * (((h >> 4) % 100) / 100.0f);
             b.colour = rgb(0.86f, 0.72f, 0.32f);
-            b.frustum({x, 0.02f, z}, 0.05f * thick, 0.025f * thick, tall * 0.75f, 4, false);
+            b.frustum({x, 0.02f, z}, 0.05f * thick, 0.025f * thick, tall * 0.75f, sides, false);
             b.colour = rgb(0.93f, 0.80f, 0.40f);
-            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f * thick, 0, tall * 0.25f, 4, false);
+            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f * thick, 0, tall * 0.25f, sides, false);
         }
     return b.data;
 }
@@ -394,7 +406,7 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
         {"pine", makePine},
         {"fence", makeFence},
         {"barn", makeBarn},
-        {"crops", makeCrops},
+        {"crops", [] { return makeCrops(); }},
         {"wheat", [] { return makeWheat(); }},
         {"sunflower", makeSunflower},
         {"rock", makeRock},
@@ -432,9 +444,10 @@ bool isMeshName(const std::string& name) {
     return std::find(n.begin(), n.end(), name) != n.end();
 }
 
-MeshData makeFarMesh(const std::string& name) {
+MeshData makeFarMesh(const std::string& name, int level) {
     MeshData d;
-    if (name == "wheat") d = makeWheat(3, 2);
+    if (name == "wheat") d = level >= 2 ? makeWheat(2, 3, 3) : makeWheat(3, 2);
+    if (name == "crops" && level == 1) d = makeCrops(true);
     d.computeBounds();
     return d;
 }
@@ -451,6 +464,22 @@ MeshData makeMesh(const std::string& name) {
         known += (known.empty() ? "" : ", ") + n;
     throw std::invalid_argument("unknown mesh \"" + name + "\"; built-in meshes are: " + known +
                                 ", terrain");
+}
+
+IndexedMesh indexVertices(const std::vector<MeshVertex>& triangles) {
+    static_assert(sizeof(MeshVertex) == 9 * sizeof(float), "vertex bytes are its key");
+    IndexedMesh out;
+    out.indices.reserve(triangles.size());
+    std::unordered_map<std::string_view, std::uint32_t> seen;
+    seen.reserve(triangles.size());
+    for (const MeshVertex& v : triangles) {
+        // The bytes are the key: equal floats make equal vertices (MeshVertex has no padding).
+        std::string_view key(reinterpret_cast<const char*>(&v), sizeof v);
+        auto [it, added] = seen.try_emplace(key, static_cast<std::uint32_t>(out.vertices.size()));
+        if (added) out.vertices.push_back(v);
+        out.indices.push_back(it->second);
+    }
+    return out;
 }
 
 std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells, int stride) {

@@ -2,6 +2,7 @@
 // normal), vertex-coloured, and unit-sized so an object's scale sizes them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,18 @@ bool isMeshName(const std::string& name);
 // +z, to drive through. Throws std::invalid_argument for an unknown name.
 MeshData makeMesh(const std::string& name);
 // A cheaper copy of a prop for far away, the same size and colours; no vertices when the
-// prop has none (only "wheat" now: a quarter of the stalks, twice as thick).
-MeshData makeFarMesh(const std::string& name);
+// prop has none. Level 1 for far, level 2 for farther still. "wheat": a quarter of the
+// stalks, twice as thick (level 2: four stalks of three sides); "crops": a green crest a
+// row instead of the rows of plants (level 1 only).
+MeshData makeFarMesh(const std::string& name, int level = 1);
+
+// The distinct vertices of a triangle list and the triangles as indices into them, in the
+// list's order: identical vertices (same position, normal and colour) are stored once.
+struct IndexedMesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+};
+IndexedMesh indexVertices(const std::vector<MeshVertex>& triangles);
 
 // The ground of a Terrain in its local space: grass, sand near the lowest dips, rock on
 // steep or high ground, with a slight per-triangle shade for the faceted look.

@@ -102,6 +102,8 @@ constexpr float kSmallRadius = 10.0f;
 constexpr float kFarDistance = 70.0f;
 // Props with a far copy switch sooner: a metre-sized prop is a few pixels there.
 constexpr float kFarPropDistance = 40.0f;
+// And their farther copies: past here a one-metre prop is under ten pixels tall.
+constexpr float kFartherPropDistance = 85.0f;
 
 // The automatic resolution scale: its floor and its step.
 constexpr float kMinScale = 0.5f;
@@ -240,6 +242,8 @@ Renderer::~Renderer() {
         destroyMesh(m);
     for (auto& [name, m] : farMeshes_)
         destroyMesh(m);
+    for (auto& [name, m] : fartherMeshes_)
+        destroyMesh(m);
     for (auto& [t, m] : terrains_)
         destroyTerrain(m);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -261,13 +265,21 @@ Renderer::GpuMesh Renderer::upload(const MeshData& data) {
     m.centre = (data.boundsMin + data.boundsMax) * 0.5f;
     m.half = (data.boundsMax - data.boundsMin) * 0.5f;
     m.radius = glm::length(m.half);
+    // Drawn by index, each distinct vertex once: the two triangles of a flat quad share
+    // two corners, and a software driver shades every vertex it is sent, per instance.
+    const IndexedMesh indexed = indexVertices(data.vertices);
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
     glBindVertexArray(m.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indexed.indices.size() * sizeof(std::uint32_t)),
+                 indexed.indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(indexed.vertices.size() * sizeof(MeshVertex)),
+                 indexed.vertices.data(), GL_STATIC_DRAW);
     const GLsizei stride = sizeof(MeshVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -352,7 +364,7 @@ void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
     if (modeProgram) modeProgram->set("uMode", run.mode);
     glBindVertexArray(run.mesh->vao);
     pointInstances(static_cast<std::size_t>(run.first));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, run.mesh->count, run.count);
+    glDrawElementsInstanced(GL_TRIANGLES, run.mesh->count, GL_UNSIGNED_INT, nullptr, run.count);
     ++stats_.drawCalls;
     stats_.triangles += static_cast<long>(run.mesh->count / 3) * run.count;
     (shadow ? stats_.shadowInstances : stats_.instances) += run.count;
@@ -360,6 +372,7 @@ void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
 
 void Renderer::destroyMesh(GpuMesh& m) {
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ebo) glDeleteBuffers(1, &m.ebo);
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     m = GpuMesh{};
 }
@@ -390,11 +403,12 @@ const Renderer::TerrainMesh* Renderer::terrainFor(MeshRenderer& mr) {
     return &entry;
 }
 
-const Renderer::GpuMesh* Renderer::farMeshFor(const std::string& name) {
-    auto it = farMeshes_.find(name);
-    if (it == farMeshes_.end()) {
-        MeshData d = makeFarMesh(name);
-        it = farMeshes_.emplace(name, d.vertices.empty() ? GpuMesh{} : upload(d)).first;
+const Renderer::GpuMesh* Renderer::farMeshFor(const std::string& name, int level) {
+    auto& meshes = level >= 2 ? fartherMeshes_ : farMeshes_;
+    auto it = meshes.find(name);
+    if (it == meshes.end()) {
+        MeshData d = makeFarMesh(name, level);
+        it = meshes.emplace(name, d.vertices.empty() ? GpuMesh{} : upload(d)).first;
     }
     return it->second.count > 0 ? &it->second : nullptr;
 }
@@ -415,12 +429,15 @@ void Renderer::gather(Engine& engine) {
     sun_ = nullptr;
     environment_ = nullptr;
 
-    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, bool terrain) {
+    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
+                       const GpuMesh* farther, bool terrain) {
         if (!m || m->count == 0) return;
         DrawItem d;
         d.mesh = m;
         d.far = far;
         d.farFrom = terrain ? kFarDistance : kFarPropDistance;
+        d.farther = farther;
+        d.fartherFrom = kFartherPropDistance;
         d.model = mr.transform().worldMatrix();
         d.normal = glm::inverseTranspose(glm::mat3(d.model));
         d.colour = mr.colour.vec();
@@ -437,11 +454,12 @@ void Renderer::gather(Engine& engine) {
     auto add = [&](MeshRenderer& mr) {
         if (mr.mesh != "terrain") {
             const GpuMesh* m = meshFor(mr);
-            return addMesh(mr, m, m ? farMeshFor(mr.mesh) : nullptr, false);
+            if (!m) return;
+            return addMesh(mr, m, farMeshFor(mr.mesh, 1), farMeshFor(mr.mesh, 2), false);
         }
         if (const TerrainMesh* t = terrainFor(mr))
             for (std::size_t i = 0; i < t->chunks.size(); ++i)
-                addMesh(mr, &t->chunks[i], &t->coarse[i], true);
+                addMesh(mr, &t->chunks[i], &t->coarse[i], nullptr, true);
     };
     std::function<void(Object&)> visit;
     visit = [&](Object& o) {
@@ -656,9 +674,14 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     visible_.clear();
+    const Vec3 eye = ct.position();
     for (DrawItem& d : opaque_) {
         if (!d.castShadows) continue;
         if (!boxInOrthoClip(lightViewProj_ * d.model, d.mesh->centre, d.mesh->half)) continue;
+        // Props far enough to be drawn by their far copy cast nothing: their shadows would
+        // be a few texels lost among the props themselves, and a field of them is most of
+        // the shadow pass's triangles.
+        if (d.far && glm::length(d.centre - eye) - d.radius > d.farFrom) continue;
         d.use = d.mesh;
         d.sortKey = 0;
         visible_.push_back(&d);
@@ -840,12 +863,21 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     for (DrawItem& d : opaque_) {
         if (!frustum.sees(d.centre, d.radius)) continue;
         if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
-        d.use = d.far && d.sortKey > d.farFrom ? d.far : d.mesh;
+        d.use = d.farther && d.sortKey > d.fartherFrom ? d.farther
+                : d.far && d.sortKey > d.farFrom       ? d.far
+                                                       : d.mesh;
         visible_.push_back(&d);
     }
     buildRuns(true, true);
-    for (const Run& run : runs_)
+    long sinceFlush = 0;
+    for (const Run& run : runs_) {
         drawRun(run, mesh_.get(), false);
+        sinceFlush += static_cast<long>(run.mesh->count / 3) * run.count;
+        if (options_.flushTriangles > 0 && sinceFlush >= options_.flushTriangles) {
+            glFlush();
+            sinceFlush = 0;
+        }
+    }
 
     glDisable(GL_CULL_FACE);
     if (cam.clearMode == Camera::ClearMode::Sky) {
@@ -903,7 +935,7 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
             water_->set("uColour", d.colour);
             water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
             glBindVertexArray(d.mesh->vao);
-            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
             ++stats_.instances;
             stats_.triangles += d.mesh->count / 3;
@@ -1018,7 +1050,7 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
             projector_->set("uModel", d.model);
             projector_->set("uNormalMatrix", d.normal);
             glBindVertexArray(d.mesh->vao);
-            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
         }
     }

@@ -41,6 +41,10 @@ public:
         // Overlay cameras (small, depth-cleared: a minimap) redraw every this many frames.
         int overlayEvery = 3;
         float shadowRadius = 55;  // metres around the main camera's view covered by shadows
+        // A camera's opaque pass flushes after every this many triangles (0: never). A
+        // software driver starts rasterising what it was given only at a flush; without
+        // one, a whole pass's pixels wait for the swap while the thread that gave them idles.
+        long flushTriangles = 10000;
         // The 3D picture's resolution as a share of the window, 0.5..1. Below 1 the cameras
         // draw into an offscreen target that is stretched over the window (linear filter);
         // the UI is drawn on top at full resolution, so text stays sharp.
@@ -93,8 +97,8 @@ public:
 
 private:
     struct GpuMesh {
-        unsigned vao = 0, vbo = 0;
-        int count = 0;
+        unsigned vao = 0, vbo = 0, ebo = 0;
+        int count = 0;  // indices: three a triangle
         Vec3 centre{0, 0, 0};
         Vec3 half{0, 0, 0};  // half the size of its bounding box
         float radius = 0;
@@ -108,6 +112,8 @@ private:
         const GpuMesh* mesh = nullptr;
         const GpuMesh* far = nullptr;  // drawn instead beyond farFrom, when there is one
         float farFrom = 0;
+        const GpuMesh* farther = nullptr;  // and this beyond fartherFrom
+        float fartherFrom = 0;
         const GpuMesh* use = nullptr;  // the one chosen for this pass
         Mat4 model{1};
         glm::mat3 normal{1};
@@ -136,7 +142,7 @@ private:
 
     void gather(Engine& engine);
     const GpuMesh* meshFor(MeshRenderer& mr);
-    const GpuMesh* farMeshFor(const std::string& name);
+    const GpuMesh* farMeshFor(const std::string& name, int level);
     const TerrainMesh* terrainFor(MeshRenderer& mr);
     GpuMesh upload(const struct MeshData& data);
     void destroyMesh(GpuMesh& m);
@@ -170,6 +176,7 @@ private:
         underwater_, ui_, overlay_;
     std::unordered_map<std::string, GpuMesh> meshes_;
     std::unordered_map<std::string, GpuMesh> farMeshes_;  // count 0: the prop has none
+    std::unordered_map<std::string, GpuMesh> fartherMeshes_;
     std::unordered_map<const Terrain*, TerrainMesh> terrains_;
     unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, fontTex_ = 0;

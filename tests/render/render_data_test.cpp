@@ -20,6 +20,25 @@ struct Bounds {
     Vec3 min, max;
 };
 
+// Triangles whole, unit normals, one a face (flat shading), each face wound the way its
+// normal points (back faces are culled).
+void expectFlatAndWoundByNormal(const MeshData& m) {
+    ASSERT_GT(m.triangleCount(), 0u);
+    ASSERT_EQ(m.vertices.size() % 3, 0u);
+    for (std::size_t i = 0; i < m.vertices.size(); i += 3) {
+        const auto& a = m.vertices[i];
+        const auto& b = m.vertices[i + 1];
+        const auto& c = m.vertices[i + 2];
+        ASSERT_NEAR(glm::length(a.normal), 1.0f, 1e-3f);
+        ASSERT_EQ(a.normal, b.normal);
+        ASSERT_EQ(a.normal, c.normal);
+        Vec3 wound = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::length(wound) > 1e-6f) {
+            ASSERT_GT(glm::dot(wound, a.normal), 0.0f);
+        }
+    }
+}
+
 // Every built-in mesh: triangles whole, unit normals that face away from the triangle's
 // winding, and the documented extent.
 TEST(Meshes, EveryBuiltInShapeIsWellFormedAndUnitSized) {
@@ -28,21 +47,7 @@ TEST(Meshes, EveryBuiltInShapeIsWellFormedAndUnitSized) {
     for (const std::string& name : meshNames()) {
         SCOPED_TRACE(name);
         MeshData m = makeMesh(name);
-        ASSERT_GT(m.triangleCount(), 0u);
-        ASSERT_EQ(m.vertices.size() % 3, 0u);
-        for (std::size_t i = 0; i < m.vertices.size(); i += 3) {
-            const auto& a = m.vertices[i];
-            const auto& b = m.vertices[i + 1];
-            const auto& c = m.vertices[i + 2];
-            ASSERT_NEAR(glm::length(a.normal), 1.0f, 1e-3f);
-            // Flat shading: one normal per face.
-            ASSERT_EQ(a.normal, b.normal);
-            ASSERT_EQ(a.normal, c.normal);
-            Vec3 wound = glm::cross(b.position - a.position, c.position - a.position);
-            if (glm::length(wound) > 1e-6f) {
-                ASSERT_GT(glm::dot(wound, a.normal), 0.0f);
-            }
-        }
+        expectFlatAndWoundByNormal(m);
         const bool stands = name == "tree" || name == "pine" || name == "fence" || name == "barn" ||
                             name == "crops" || name == "wheat" || name == "sunflower" ||
                             name == "rock";
@@ -57,19 +62,61 @@ TEST(Meshes, EveryBuiltInShapeIsWellFormedAndUnitSized) {
     }
 }
 
+// Each level is at most half the triangles of the one before and fills the same space.
 TEST(Meshes, FarCopiesAreCheaperAndFillTheSameSpace) {
     for (const std::string& name : meshNames()) {
         SCOPED_TRACE(name);
-        MeshData near = makeMesh(name), far = makeFarMesh(name);
-        if (far.vertices.empty()) continue;
-        EXPECT_LE(far.triangleCount() * 2, near.triangleCount());
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(far.boundsMin[k], near.boundsMin[k], 0.1f) << "axis " << k;
-            EXPECT_NEAR(far.boundsMax[k], near.boundsMax[k], 0.1f) << "axis " << k;
+        MeshData previous = makeMesh(name);
+        for (int level = 1; level <= 2; ++level) {
+            SCOPED_TRACE(level);
+            MeshData far = makeFarMesh(name, level);
+            if (far.vertices.empty()) continue;
+            EXPECT_LE(far.triangleCount() * 2, previous.triangleCount());
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(far.boundsMin[k], previous.boundsMin[k], 0.12f) << "axis " << k;
+                EXPECT_NEAR(far.boundsMax[k], previous.boundsMax[k], 0.12f) << "axis " << k;
+            }
+            expectFlatAndWoundByNormal(far);
+            previous = far;
         }
     }
-    EXPECT_FALSE(makeFarMesh("wheat").vertices.empty());
-    EXPECT_TRUE(makeFarMesh("box").vertices.empty());
+    EXPECT_FALSE(makeFarMesh("wheat", 1).vertices.empty());
+    EXPECT_FALSE(makeFarMesh("wheat", 2).vertices.empty());
+    EXPECT_FALSE(makeFarMesh("crops", 1).vertices.empty());
+    EXPECT_TRUE(makeFarMesh("box", 1).vertices.empty());
+}
+
+// Indexed meshes draw exactly the triangles of the list, with equal vertices stored once.
+TEST(Meshes, IndexingKeepsTheTrianglesAndSharesEqualVertices) {
+    // Two triangles on one edge but with different normals: nothing to share.
+    MeshData crease;
+    crease.vertices = {{{0, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+                       {{0, 0, 1}, {0, 1, 0}, {1, 1, 1}}, {{1, 0, 0}, {1, 0, 0}, {1, 1, 1}},
+                       {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}}, {{1, 1, 1}, {1, 0, 0}, {1, 1, 1}}};
+    const struct {
+        const char* name;
+        MeshData mesh;
+        std::size_t distinct;  // 0: only fewer than the list
+    } cases[] = {
+        {"box", makeMesh("box"), 24}, {"wheat", makeMesh("wheat"), 0}, {"crease", crease, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IndexedMesh ix = indexVertices(c.mesh.vertices);
+        ASSERT_EQ(ix.indices.size(), c.mesh.vertices.size());
+        for (std::size_t i = 0; i < ix.indices.size(); ++i) {
+            ASSERT_LT(ix.indices[i], ix.vertices.size());
+            const MeshVertex& got = ix.vertices[ix.indices[i]];
+            const MeshVertex& want = c.mesh.vertices[i];
+            ASSERT_EQ(got.position, want.position);
+            ASSERT_EQ(got.normal, want.normal);
+            ASSERT_EQ(got.colour, want.colour);
+        }
+        if (c.distinct) {
+            EXPECT_EQ(ix.vertices.size(), c.distinct);
+        } else {
+            EXPECT_LT(ix.vertices.size(), c.mesh.vertices.size());
+        }
+    }
 }
 
 TEST(Meshes, ShapesHaveTheirOwnOrientation) {

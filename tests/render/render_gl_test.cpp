@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
+#include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/window/window.h"
 
@@ -242,6 +243,27 @@ TEST_F(RenderGL, RepeatedMeshesDrawEveryInstanceInFewCalls) {
         else
             EXPECT_GT(got.r, got.b + 40) << "box " << i << " is red";
     }
+}
+
+// A prop far away draws a cheaper copy, farther still a cheaper one again, and neither casts
+// a shadow; a near one draws and casts in full.
+TEST_F(RenderGL, FarPropsDrawCheaperCopiesAndCastNoShadow) {
+    scene();
+    const float distances[] = {10, 60, 120};  // all inside the sun's shadow box but the last
+    for (float z : distances) {
+        Object* w = engine.createObject("Wheat");
+        w->transform().setLocalPosition({0, 0, z});
+        add<MeshRenderer>(w)->mesh = "wheat";
+    }
+    draw();
+    const long ground = static_cast<long>(makeMesh("plane").triangleCount());
+    const long near = static_cast<long>(makeMesh("wheat").triangleCount());
+    const long far = static_cast<long>(makeFarMesh("wheat", 1).triangleCount());
+    const long farther = static_cast<long>(makeFarMesh("wheat", 2).triangleCount());
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.instances, 4) << "the ground and the three props";
+    EXPECT_EQ(s.shadowInstances, 2) << "the ground and the near prop";
+    EXPECT_EQ(s.triangles, (ground + near) + (ground + near + far + farther));
 }
 
 TEST_F(RenderGL, AnOverlayCameraDrawnLessOftenCatchesUpWithTheLatestPicture) {
