@@ -104,6 +104,8 @@ constexpr float kFarDistance = 70.0f;
 constexpr float kFarPropDistance = 40.0f;
 // And their farther copies: past here a one-metre prop is under ten pixels tall.
 constexpr float kFartherPropDistance = 85.0f;
+// Past this, props with a far copy cast its shadow.
+constexpr float kShadowDetailDistance = 12.0f;
 
 // The automatic resolution scale: its floor and its step.
 constexpr float kMinScale = 0.5f;
@@ -680,9 +682,11 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
         if (!boxInOrthoClip(lightViewProj_ * d.model, d.mesh->centre, d.mesh->half)) continue;
         // Props far enough to be drawn by their far copy cast nothing: their shadows would
         // be a few texels lost among the props themselves, and a field of them is most of
-        // the shadow pass's triangles.
-        if (d.far && glm::length(d.centre - eye) - d.radius > d.farFrom) continue;
-        d.use = d.mesh;
+        // the shadow pass's triangles. Nearer, past a few metres, the far copy casts: a
+        // shadow texel is a tenth of a metre, as wide as a stalk.
+        const float distance = glm::length(d.centre - eye) - d.radius;
+        if (d.far && distance > d.farFrom) continue;
+        d.use = d.far && distance > kShadowDetailDistance ? d.far : d.mesh;
         d.sortKey = 0;
         visible_.push_back(&d);
     }

@@ -190,20 +190,25 @@ void main() {
 
 // The sky's triangle sits on the far plane: drawn after the opaque meshes, the depth test
 // leaves only the pixels nothing covers.
+// The sky: one triangle over the screen at the far plane. The view has no translation, so
+// far-plane points are the view ray scaled by one common depth: they interpolate exactly
+// across the screen, and each pixel only normalises its ray.
 inline constexpr const char* kSkyVertex = R"(#version 330 core
 precision highp float;
-out vec2 vUV;
+uniform mat4 uInverseViewProj;
+out vec3 vRay;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUV = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 a = uInverseViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInverseViewProj * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(#version 330 core
 precision highp float;
-in vec2 vUV;
-uniform mat4 uInverseViewProj;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uFogColour;
@@ -211,14 +216,13 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColour;
 out vec4 fragColour;
 void main() {
-    vec4 a = uInverseViewProj * vec4(vUV * 2.0 - 1.0, -1.0, 1.0);
-    vec4 b = uInverseViewProj * vec4(vUV * 2.0 - 1.0, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vRay);
     float up = dir.y;
-    vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55))
+    vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(up, 0.55))
                       : mix(uSkyHorizon, uFogColour, clamp(-up * 6.0, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0);
-    c += uSunColour * (pow(s, 900.0) * 1.2 + pow(s, 40.0) * 0.18);
+    // The sun's disc and glow share one logarithm (a power is an exp2 of a log2).
+    float l = log2(max(dot(dir, uSunDir), 1e-6));
+    c += uSunColour * (exp2(l * 900.0) * 1.2 + exp2(l * 40.0) * 0.18);
     fragColour = vec4(c, 1.0);
 }
 )";

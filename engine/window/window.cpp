@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,22 +100,40 @@ void limitSoftwareGlThreads() {
 
 }  // namespace
 
+void Window::openDisplay() {
+    // An X server can turn a new client away for a moment right after another one left
+    // (Xvfb does, when windows open one after another as in the tests and the smoke run):
+    // with a display named, try a few times before calling it unreachable.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const int attempts = (x && *x) || (wayland && *wayland) ? 4 : 1;
+    std::string error;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40 * attempt));
+        if (SDL_InitSubSystem(kSubsystems) != 0) {
+            error = std::string("no display available (SDL: ") + SDL_GetError() + ")";
+            continue;
+        }
+        // Without a screen SDL falls back to drivers that draw nowhere; a window there is a
+        // mistake unless someone asked for that driver by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !(asked && std::strcmp(asked, driver) == 0)) {
+            SDL_QuitSubSystem(kSubsystems);
+            error = "no display available (DISPLAY and WAYLAND_DISPLAY are unset or unreachable)";
+            continue;
+        }
+        return;
+    }
+    throw std::runtime_error(error);
+}
+
 Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
     limitSoftwareGlThreads();
-    if (SDL_InitSubSystem(kSubsystems) != 0)
-        throw std::runtime_error(std::string("no display available (SDL: ") + SDL_GetError() + ")");
-    // Without a screen SDL falls back to drivers that draw nowhere; a window there is a
-    // mistake unless someone asked for that driver by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(asked && std::strcmp(asked, driver) == 0)) {
-        SDL_QuitSubSystem(kSubsystems);
-        throw std::runtime_error(
-            "no display available (DISPLAY and WAYLAND_DISPLAY are unset "
-            "or unreachable)");
-    }
+    openDisplay();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -67,6 +67,8 @@ public:
     SDL_Window* handle() const { return window_; }
 
 private:
+    // Starts SDL video on a real display; throws "no display available (...)" otherwise.
+    void openDisplay();
     void handle(Engine& engine, const SDL_Event& e);
     void openControllers();
     void readSensors(Engine& engine);
