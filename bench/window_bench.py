@@ -10,7 +10,8 @@ binary and content/.
     bench/window_bench.py --breakdown MainMenu,level1 [--levels 19]
 
 --breakdown samples /proc/PID/smaps while each named scene runs and prints, for the sample
-with the most resident memory and for the last one, where that memory lies by mapping.
+with the most resident memory and for one three quarters through the run, where that memory
+lies by mapping (libLLVM, the GL driver, the heap, malloc arenas, X shared memory...).
 
 Starts its own Xvfb (1280x720x24) unless --display names a running one, so the server's own
 start-up and memory are never counted. The game prints its frame figures at exit when
@@ -84,7 +85,9 @@ def classify(maps, binary):
             if os.path.realpath(path) == os.path.realpath(binary):
                 kind = "farm-tractor binary"
             elif name.startswith("libLLVM"):
-                kind = "libLLVM"
+                # Its code is shared with the page cache; its data pages are relocated at
+                # load, so they are private to the process.
+                kind = "libLLVM code" if "x" in perms else "libLLVM data"
             elif "swrast" in name or "dri" in name:
                 kind = "swrast_dri"
             elif path.startswith("/memfd:") or path.startswith("[anon"):
@@ -99,7 +102,8 @@ def classify(maps, binary):
                 kind = "malloc arenas (threads)"
             elif start % arena == 0 and end - start == arena:
                 kind = "malloc arenas (threads)"
-            elif prev and prev[1] == start and prev[2].startswith("---") and prev[1] - prev[0] <= 65536:
+            elif (prev and prev[1] == start and prev[2].startswith("---")
+                  and prev[1] - prev[0] <= 65536):
                 kind = "thread stacks"
             else:
                 kind = "anon (driver buffers, big mallocs)"
@@ -108,13 +112,14 @@ def classify(maps, binary):
 
 
 def breakdown(binary, env, scene, frames, data, period=0.02):
-    """Runs a scene while sampling its smaps; returns (peak sample, last sample, peak time s,
-    ru_maxrss MiB) where a sample is (total KiB, {kind: KiB})."""
+    """Runs a scene while sampling its smaps; returns (peak sample, steady sample, peak time s,
+    ru_maxrss MiB) where a sample is (total KiB, {kind: KiB}). The steady one is taken three
+    quarters through the run: past start-up and scene load, before the exit frees anything."""
     launch = time.monotonic()
     proc = subprocess.Popen(
         [binary, "--scene", scene, "--frames", str(frames), "--data-dir", data], env=env,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak, last, peak_at = (0, {}), (0, {}), 0.0
+    peak, samples, peak_at = (0, {}), [], 0.0
     while True:
         # wait4 without blocking, not poll(): poll() would reap the child and lose its usage.
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
@@ -125,22 +130,23 @@ def breakdown(binary, env, scene, frames, data, period=0.02):
         except (OSError, IndexError):
             kinds = None  # exiting between the check and the read
         if kinds:
-            total = sum(kinds.values())
-            last = (total, kinds)
-            if total > peak[0]:
-                peak, peak_at = last, time.monotonic() - launch
+            samples.append((sum(kinds.values()), kinds))
+            if samples[-1][0] > peak[0]:
+                peak, peak_at = samples[-1], time.monotonic() - launch
         time.sleep(period)
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         sys.exit(f"window_bench: --scene {scene} exited {proc.returncode}")
-    return peak, last, peak_at, usage.ru_maxrss / 1024.0
+    steady = samples[len(samples) * 3 // 4] if samples else (0, {})
+    return peak, steady, peak_at, usage.ru_maxrss / 1024.0
 
 
-def print_breakdown(label, peak, last, peak_at, maxrss):
+def print_breakdown(label, peak, steady, peak_at, maxrss):
     print(f"{label}: ru_maxrss {maxrss:.1f} MiB; largest sample {peak[0] / 1024:.1f} MiB "
-          f"at {peak_at:.2f} s, last {last[0] / 1024:.1f} MiB")
+          f"at {peak_at:.2f} s, steady {steady[0] / 1024:.1f} MiB")
     for kind in sorted(peak[1], key=lambda k: -peak[1][k]):
-        print(f"  {kind:38s} {peak[1][kind] / 1024:6.1f} MiB  (last {last[1].get(kind, 0) / 1024:6.1f})")
+        print(f"  {kind:38s} {peak[1][kind] / 1024:6.1f} MiB  "
+              f"(steady {steady[1].get(kind, 0) / 1024:6.1f})")
 
 
 def data_dir(root, level):
