@@ -7,6 +7,11 @@ time from process start to the main menu's first shown frame, and the sizes of t
 binary and content/.
 
     bench/window_bench.py [--build build/release] [--display :91] [--frames 600] [--runs 3]
+    bench/window_bench.py --breakdown MainMenu,level1 [--levels 19]
+
+--breakdown samples /proc/PID/smaps while each named scene runs and prints, for the sample
+with the most resident memory and for one three quarters through the run, where that memory
+lies by mapping (libLLVM, the GL driver, the heap, malloc arenas, X shared memory...).
 
 Starts its own Xvfb (1280x720x24) unless --display names a running one, so the server's own
 start-up and memory are never counted. The game prints its frame figures at exit when
@@ -44,6 +49,104 @@ def run_game(binary, args, env):
     stats = {k: float(v) for k, v in (kv.split("=") for kv in m.group(1).split())}
     cpu = usage.ru_utime + usage.ru_stime
     return stats, wall, cpu, usage.ru_maxrss / 1024.0, launch
+
+
+def smaps(pid):
+    """Resident KiB of each mapping of `pid`, in address order: (start, end, perms, path, kib)."""
+    maps = []
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(None, 5)
+            if "-" in head[0] and len(head) >= 5 and not head[0].endswith(":"):
+                start, end = (int(x, 16) for x in head[0].split("-"))
+                maps.append([start, end, head[1], head[5].strip() if len(head) > 5 else "", 0])
+            elif head[0] == "Rss:":
+                maps[-1][4] = int(head[1])
+    return maps
+
+
+def classify(maps, binary):
+    """Sums resident KiB by kind of mapping. Anonymous mappings are told apart by their
+    neighbours: a thread stack sits just above a one-page guard, a glibc malloc arena is the
+    writable start of a 64 MiB-aligned reservation whose rest is inaccessible."""
+    kinds = {}
+    arena = 64 << 20
+    for i, (start, end, perms, path, kib) in enumerate(maps):
+        if not kib:
+            continue
+        if path == "[heap]":
+            kind = "heap (brk: main arena)"
+        elif path in ("[stack]", "[vdso]", "[vvar]"):
+            kind = "main stack, vdso"
+        elif path.startswith("/SYSV") or path.startswith("/dev/shm"):
+            kind = "X shared memory"
+        elif path:
+            name = os.path.basename(path.split(" ")[0])
+            if os.path.realpath(path) == os.path.realpath(binary):
+                kind = "farm-tractor binary"
+            elif name.startswith("libLLVM"):
+                # Its code is shared with the page cache; its data pages are relocated at
+                # load, so they are private to the process.
+                kind = "libLLVM code" if "x" in perms else "libLLVM data"
+            elif "swrast" in name or "dri" in name:
+                kind = "swrast_dri"
+            elif path.startswith("/memfd:") or path.startswith("[anon"):
+                kind = "anon (other)"
+            else:
+                kind = "other files"
+        else:
+            prev = maps[i - 1] if i else None
+            nxt = maps[i + 1] if i + 1 < len(maps) else None
+            if (start % arena == 0 and nxt and nxt[0] == end and nxt[2].startswith("---")
+                    and (nxt[1] - start) == arena):
+                kind = "malloc arenas (threads)"
+            elif start % arena == 0 and end - start == arena:
+                kind = "malloc arenas (threads)"
+            elif (prev and prev[1] == start and prev[2].startswith("---")
+                  and prev[1] - prev[0] <= 65536):
+                kind = "thread stacks"
+            else:
+                kind = "anon (driver buffers, big mallocs)"
+        kinds[kind] = kinds.get(kind, 0) + kib
+    return kinds
+
+
+def breakdown(binary, env, scene, frames, data, period=0.02):
+    """Runs a scene while sampling its smaps; returns (peak sample, steady sample, peak time s,
+    ru_maxrss MiB) where a sample is (total KiB, {kind: KiB}). The steady one is taken three
+    quarters through the run: past start-up and scene load, before the exit frees anything."""
+    launch = time.monotonic()
+    proc = subprocess.Popen(
+        [binary, "--scene", scene, "--frames", str(frames), "--data-dir", data], env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak, samples, peak_at = (0, {}), [], 0.0
+    while True:
+        # wait4 without blocking, not poll(): poll() would reap the child and lose its usage.
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            break
+        try:
+            kinds = classify(smaps(proc.pid), binary)
+        except (OSError, IndexError):
+            kinds = None  # exiting between the check and the read
+        if kinds:
+            samples.append((sum(kinds.values()), kinds))
+            if samples[-1][0] > peak[0]:
+                peak, peak_at = samples[-1], time.monotonic() - launch
+        time.sleep(period)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"window_bench: --scene {scene} exited {proc.returncode}")
+    steady = samples[len(samples) * 3 // 4] if samples else (0, {})
+    return peak, steady, peak_at, usage.ru_maxrss / 1024.0
+
+
+def print_breakdown(label, peak, steady, peak_at, maxrss):
+    print(f"{label}: ru_maxrss {maxrss:.1f} MiB; largest sample {peak[0] / 1024:.1f} MiB "
+          f"at {peak_at:.2f} s, steady {steady[0] / 1024:.1f} MiB")
+    for kind in sorted(peak[1], key=lambda k: -peak[1][k]):
+        print(f"  {kind:38s} {peak[1][kind] / 1024:6.1f} MiB  "
+              f"(steady {steady[1].get(kind, 0) / 1024:6.1f})")
 
 
 def data_dir(root, level):
@@ -110,9 +213,13 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--levels", default="0,10,19", help="level_num values for level1")
     ap.add_argument("--only", help="comma list of: level1,menus,start,size")
+    ap.add_argument("--breakdown", help="comma list of scenes to break resident memory down for "
+                    "(smaps by mapping); level1 runs at each of --levels")
     a = ap.parse_args()
     binary = os.path.join(a.build, "farm-tractor")
     only = set(a.only.split(",")) if a.only else {"level1", "menus", "start", "size"}
+    if a.breakdown and not a.only:
+        only = set()
 
     xvfb = None
     display = a.display
@@ -125,6 +232,12 @@ def main():
     env.pop("WAYLAND_DISPLAY", None)
     tmp = tempfile.mkdtemp(prefix="ft-window-bench-")
     try:
+        for scene in a.breakdown.split(",") if a.breakdown else []:
+            levels = [int(x) for x in a.levels.split(",")] if scene == "level1" else [0]
+            for level in levels:
+                label = f"{scene} level_num={level}" if scene == "level1" else scene
+                print_breakdown(label, *breakdown(binary, env, scene, a.frames,
+                                                  data_dir(tmp, level)))
         if "level1" in only:
             for level in (int(x) for x in a.levels.split(",")):
                 r = scene_run(binary, env, "level1", a.frames, data_dir(tmp, level), a.runs)

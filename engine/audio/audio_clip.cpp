@@ -1,6 +1,8 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,19 +12,30 @@
 
 namespace engine {
 
+std::int16_t AudioClip::quantise(float level) {
+    if (!(level == level)) return 0;  // NaN
+    return std::int16_t(std::lround(std::clamp(level, -1.0f, 1.0f) * kFullScale));
+}
+
+void AudioClip::setLevels(std::span<const float> levels) {
+    samples.resize(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        samples[i] = quantise(levels[i]);
+}
+
 float AudioClip::peak() const {
-    float p = 0.0f;
-    for (float s : samples)
-        p = std::max(p, std::fabs(s));
-    return p;
+    int p = 0;
+    for (std::int16_t s : samples)
+        p = std::max(p, std::abs(int(s)));
+    return float(p) / kFullScale;
 }
 
 float AudioClip::rms() const {
     if (samples.empty()) return 0.0f;
     double sum = 0.0;
-    for (float s : samples)
+    for (std::int16_t s : samples)
         sum += double(s) * s;
-    return float(std::sqrt(sum / samples.size()));
+    return float(std::sqrt(sum / samples.size()) / kFullScale);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Audio clips: PCM float samples with a rate and a name, and the library of the game's clips.
+// Audio clips: 16-bit PCM samples with a rate and a name, and the library of the game's clips.
 //
 // The clips are synthesised in code the first time they are asked for, so the repository
 // carries no audio files. A clip in the library lives as long as the process: voices that are
@@ -6,22 +6,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+// Samples are kept as 16-bit integers, what a sound card plays anyway: half the memory of
+// floats (the 24 s stereo tune is 4 MiB, not 8). Levels go in and come out as floats, -1..1.
 struct AudioClip {
+    static constexpr float kFullScale = 32767.0f;  // the sample a level of 1 becomes
+
     std::string name;
     int sampleRate = 44100;
-    int channels = 1;            // 1 mono or 2 stereo
-    std::vector<float> samples;  // interleaved when stereo
+    int channels = 1;                   // 1 mono or 2 stereo
+    std::vector<std::int16_t> samples;  // interleaved when stereo
+
+    // The nearest sample to a level; past full scale is clamped, NaN is silence.
+    static std::int16_t quantise(float level);
+    // Replaces the samples with these levels, interleaved when stereo.
+    void setLevels(std::span<const float> levels);
 
     std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
     double duration() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0.0; }
+    // The level of sample `i` of `samples`.
+    float level(std::size_t i) const { return float(samples[i]) * (1.0f / kFullScale); }
     // A mono clip answers the same sample on every channel.
     float at(std::size_t frame, int channel) const {
-        return samples[frame * channels + (channels == 1 ? 0 : channel)];
+        return level(frame * channels + (channels == 1 ? 0 : channel));
     }
     float peak() const;
     float rms() const;

@@ -62,18 +62,21 @@ public:
     }
     float& at(long frame) { return samples_[frame * channels_]; }
 
+    // Scales the loudest sample to `peak` and stores the canvas as 16-bit samples; the float
+    // canvas is let go at once.
     AudioClip finish(const char* name, float peak) && {
         float loudest = 0.0f;
         for (float s : samples_)
             loudest = std::max(loudest, std::fabs(s));
-        if (loudest > 0.0f)
-            for (float& s : samples_)
-                s *= peak / loudest;
+        const float gain = loudest > 0.0f ? peak / loudest : 1.0f;
         AudioClip clip;
         clip.name = name;
         clip.sampleRate = kRate;
         clip.channels = channels_;
-        clip.samples = std::move(samples_);
+        clip.samples.resize(samples_.size());
+        for (std::size_t i = 0; i < samples_.size(); ++i)
+            clip.samples[i] = AudioClip::quantise(samples_[i] * gain);
+        std::vector<float>().swap(samples_);
         return clip;
     }
 

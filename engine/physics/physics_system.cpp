@@ -122,8 +122,18 @@ struct PhysicsSystem::Impl {
         std::vector<ContactPoint> points;
     };
 
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, 4.4 MiB
+    // written through at start; a level keeps a few hundred pairs at most, and past a full
+    // pool Bullet allocates each one from the heap, so smaller pools change nothing but memory.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+
     // Bullet wants the world to outlive everything in it: declared first, destroyed last.
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     BodyDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btGhostPairCallback ghostCallback;

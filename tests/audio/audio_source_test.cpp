@@ -99,7 +99,9 @@ TEST_F(AudioSourceTest, VolumeScalesTheClipsOwnAmplitude) {
 
     // At full volume the mix is the clip itself, resampled to the device rate.
     const auto& clip = *AudioClips::get("farm-tune");
-    std::vector<float> raw(clip.samples.begin(), clip.samples.begin() + clip.sampleRate);
+    std::vector<float> raw;
+    for (int i = 0; i < clip.sampleRate; ++i)
+        raw.push_back(clip.level(std::size_t(i)));
     EXPECT_NEAR(rms(full) / rms(raw), 1.0, 0.03);
     EXPECT_NEAR(rms(quiet) / rms(raw), 0.4, 0.015);
 }

@@ -53,8 +53,6 @@ TEST(Clips, TheBuiltInClipsHaveTheirShape) {
         EXPECT_EQ(clip->channels, c.channels);
         EXPECT_GE(clip->duration(), c.minSeconds);
         EXPECT_LE(clip->duration(), c.maxSeconds);
-        for (float s : clip->samples)
-            ASSERT_TRUE(std::isfinite(s));
         EXPECT_GT(clip->peak(), 0.2f);
         EXPECT_LE(clip->peak(), 0.8f) << "room left for several sounds at once";
         Steps st = steps(*clip);
@@ -83,11 +81,42 @@ TEST(Clips, TheTuneIsModeratelyLoudAndNotHarsh) {
     for (std::size_t at = 0; at + second <= tune.samples.size(); at += second) {
         double sum = 0.0;
         for (std::size_t i = at; i < at + second; ++i)
-            sum += double(tune.samples[i]) * tune.samples[i];
+            sum += double(tune.level(i)) * tune.level(i);
         EXPECT_GT(std::sqrt(sum / double(second)), 0.02) << "second " << at / second;
     }
     // Harsh means energy in fast sample-to-sample changes; a folk tune keeps little there.
     EXPECT_LT(steps(tune).rms, 0.2f * tune.rms());
+}
+
+// Levels are kept as 16-bit samples: each comes back within half a step, louder than full
+// scale is clamped rather than wrapped round, and NaN is silence.
+TEST(Clips, LevelsRoundTripWithinHalfASampleStep) {
+    const float step = 1.0f / AudioClip::kFullScale;
+    const std::vector<float> levels = {0.0f, 1.0f,  -1.0f,         0.5f,        -0.25f,
+                                       0.7f, 1e-6f, -1e-6f,        0.3f * step, 0.6f * step,
+                                       1.5f, -7.0f, std::nanf(""), 0.999999f,   -0.999999f};
+    AudioClip clip;
+    clip.setLevels(levels);
+    ASSERT_EQ(clip.samples.size(), levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "level " << levels[i]);
+        const float expected = std::isnan(levels[i]) ? 0.0f : std::clamp(levels[i], -1.0f, 1.0f);
+        EXPECT_LE(std::fabs(clip.level(i) - expected), 0.5f * step + 1e-7f);
+    }
+    // Every step of a slow ramp across the whole range stays within half a step, both signs.
+    for (int k = -1000; k <= 1000; ++k) {
+        const float v = float(k) / 1000.0f;
+        ASSERT_LE(std::fabs(float(AudioClip::quantise(v)) / AudioClip::kFullScale - v),
+                  0.5f * step + 1e-7f)
+            << v;
+    }
+    // A stereo clip reads its own channel; a mono one the same on both.
+    AudioClip stereo;
+    stereo.channels = 2;
+    stereo.setLevels(std::vector<float>{0.25f, -0.5f, 0.75f, -1.0f});
+    EXPECT_NEAR(stereo.at(1, 0), 0.75f, step);
+    EXPECT_NEAR(stereo.at(1, 1), -1.0f, step);
+    EXPECT_NEAR(clip.at(3, 1), 0.5f, step);
 }
 
 TEST(Clips, SynthesisIsDeterministic) {
@@ -109,7 +138,7 @@ TEST(Clips, FirstUseFromManyThreadsMakesOneClip) {
 TEST(Clips, AddedClipsAreFoundAndNamesAreNotReused) {
     AudioClip beep;
     beep.name = "test-beep";
-    beep.samples.assign(100, 0.1f);
+    beep.setLevels(std::vector<float>(100, 0.1f));
     const AudioClip& added = AudioClips::add(beep);
     EXPECT_EQ(AudioClips::get("test-beep"), &added);
     auto names = AudioClips::names();

@@ -24,8 +24,10 @@ AudioClip tone(int frames, int rate = kRate) {
     c.name = "test-tone";
     c.sampleRate = rate;
     c.channels = 1;
+    std::vector<float> levels;
     for (int i = 0; i < frames; ++i)
-        c.samples.push_back(0.5f * std::sin(0.05f * float(i)));
+        levels.push_back(0.5f * std::sin(0.05f * float(i)));
+    c.setLevels(levels);
     return c;
 }
 
@@ -66,7 +68,7 @@ TEST(Mixer, GainIsVolumeTimesListenerAndMuteSilences) {
         m.play(clip, {c.volume, 1.0f, false, c.mute});
         auto out = mix(m, 1500);
         for (int i = 0; i < 1500; ++i) {
-            ASSERT_NEAR(out[2 * i], c.scale * clip.samples[i], 1e-6f) << "frame " << i;
+            ASSERT_NEAR(out[2 * i], c.scale * clip.level(i), 1e-6f) << "frame " << i;
             ASSERT_EQ(out[2 * i], out[2 * i + 1]) << "a mono clip sounds on both sides";
         }
         EXPECT_NEAR(m.lastBlockPeak(), c.scale * 0.5f, 1e-3f);
@@ -83,7 +85,7 @@ TEST(Mixer, OneShotEndsAndLoopGoesOn) {
     EXPECT_TRUE(m.playing(looped));
     for (int i = 0; i < 2500; ++i) {
         float expected =
-            (i < 1000 ? 1.0f : 0.0f) * clip.samples[i % 1000] + 0.5f * clip.samples[i % 1000];
+            (i < 1000 ? 1.0f : 0.0f) * clip.level(i % 1000) + 0.5f * clip.level(i % 1000);
         ASSERT_NEAR(out[2 * i], expected, 1e-6f) << "frame " << i;
     }
     EXPECT_EQ(m.activeVoices(), 1);
@@ -123,7 +125,7 @@ TEST(Mixer, PositionCountsClipSecondsAndPitchZeroHoldsStill) {
 TEST(Mixer, AVolumeChangeRampsOverOneBlockInsteadOfStepping) {
     AudioClip flat;
     flat.sampleRate = kRate;
-    flat.samples.assign(20000, 0.8f);
+    flat.setLevels(std::vector<float>(20000, 0.8f));
     Mixer m(kRate);
     auto id = m.play(flat, {1.0f, 1.0f, true, false});
     mix(m, 256);
@@ -164,7 +166,7 @@ TEST(Mixer, StaleHandlesTouchNothingAndTheOldestVoiceGivesWay) {
 TEST(Mixer, LoudSumsAreClampedToFullScale) {
     AudioClip flat;
     flat.sampleRate = kRate;
-    flat.samples.assign(1000, 0.9f);
+    flat.setLevels(std::vector<float>(1000, 0.9f));
     Mixer m(kRate);
     for (int i = 0; i < 3; ++i)
         m.play(flat, {});

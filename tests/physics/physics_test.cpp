@@ -75,6 +75,19 @@ TEST_F(PhysicsTest, BoxDroppedOnGroundSettlesOnItsTopAndStays) {
     EXPECT_NEAR(box->transform().position().y, y, 0.002f);
 }
 
+// The world's pools hold a few hundred touching pairs; more than that must still collide
+// (Bullet takes the rest from the heap), not fall through or crash.
+TEST_F(PhysicsTest, MoreTouchingPairsThanThePoolsHoldAllStillCollide) {
+    ground();
+    std::vector<engine::Object*> crates;
+    for (int i = 0; i < 600; ++i)
+        crates.push_back(crate("Crate" + std::to_string(i),
+                               {-18.0f + 1.5f * (i % 25), 1.0f, -18.0f + 1.5f * (i / 25)}));
+    frames(60);
+    for (auto* c : crates)
+        ASSERT_NEAR(c->transform().position().y, 0.5f, 0.02f) << c->name();
+}
+
 TEST_F(PhysicsTest, SettingTheTransformTeleportsAndStopsADynamicBody) {
     ground();
     auto* box = crate("Box", {0, 0.5f, 0});
