@@ -193,26 +193,30 @@ MeshData makeCapsule() {
     return b.data;
 }
 
-MeshData makeTree() {
+// `far`: a four-sided trunk without caps and canopies of twenty faces.
+MeshData makeTree(bool far = false) {
     Builder b;
     b.colour = rgb(0.45f, 0.30f, 0.18f);
-    b.frustum({0, 0, 0}, 0.07f, 0.05f, 0.45f, 7);
+    b.frustum({0, 0, 0}, 0.07f, 0.05f, 0.45f, far ? 4 : 7, !far);
+    const int detail = far ? 0 : 1;
     b.colour = rgb(0.30f, 0.60f, 0.22f);
-    b.sphere({0, 0.66f, 0}, {0.34f, 0.32f, 0.34f}, 1, 0.12f, 7);
+    b.sphere({0, 0.66f, 0}, {0.34f, 0.32f, 0.34f}, detail, 0.12f, 7);
     b.colour = rgb(0.36f, 0.68f, 0.26f);
-    b.sphere({0.12f, 0.82f, 0.05f}, {0.2f, 0.18f, 0.2f}, 1, 0.1f, 9);
+    b.sphere({0.12f, 0.82f, 0.05f}, {0.2f, 0.18f, 0.2f}, detail, 0.1f, 9);
     return b.data;
 }
 
-MeshData makePine() {
+// `far`: a four-sided trunk and five-sided tiers, without the undersides a distant viewer
+// does not see.
+MeshData makePine(bool far = false) {
     Builder b;
     b.colour = rgb(0.42f, 0.28f, 0.17f);
-    b.frustum({0, 0, 0}, 0.06f, 0.05f, 0.25f, 6);
+    b.frustum({0, 0, 0}, 0.06f, 0.05f, 0.25f, far ? 4 : 6, !far);
     const float levels[3][3] = {
         {0.18f, 0.38f, 0.36f}, {0.42f, 0.30f, 0.32f}, {0.64f, 0.22f, 0.36f}};
     for (int i = 0; i < 3; ++i) {
         b.colour = rgb(0.16f + 0.02f * i, 0.42f + 0.04f * i, 0.22f);
-        b.frustum({0, levels[i][0], 0}, levels[i][1], 0, levels[i][2], 8);
+        b.frustum({0, levels[i][0], 0}, levels[i][1], 0, levels[i][2], far ? 5 : 8, !far);
     }
     return b.data;
 }
@@ -402,8 +406,8 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
         {"sphere", makeSphere},
         {"torus", makeTorus},
         {"capsule", makeCapsule},
-        {"tree", makeTree},
-        {"pine", makePine},
+        {"tree", [] { return makeTree(); }},
+        {"pine", [] { return makePine(); }},
         {"fence", makeFence},
         {"barn", makeBarn},
         {"crops", [] { return makeCrops(); }},
@@ -448,6 +452,8 @@ MeshData makeFarMesh(const std::string& name, int level) {
     MeshData d;
     if (name == "wheat") d = level >= 2 ? makeWheat(2, 3, 3) : makeWheat(3, 2);
     if (name == "crops" && level == 1) d = makeCrops(true);
+    if (name == "tree" && level == 1) d = makeTree(true);
+    if (name == "pine" && level == 1) d = makePine(true);
     d.computeBounds();
     return d;
 }

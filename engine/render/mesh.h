@@ -39,7 +39,7 @@ MeshData makeMesh(const std::string& name);
 // A cheaper copy of a prop for far away, the same size and colours; no vertices when the
 // prop has none. Level 1 for far, level 2 for farther still. "wheat": a quarter of the
 // stalks, twice as thick (level 2: four stalks of three sides); "crops": a green crest a
-// row instead of the rows of plants (level 1 only).
+// row instead of the rows of plants; "tree" and "pine": fewer sides and faces (level 1 only).
 MeshData makeFarMesh(const std::string& name, int level = 1);
 
 // The distinct vertices of a triangle list and the triangles as indices into them, in the

@@ -104,6 +104,7 @@ constexpr float kFarDistance = 70.0f;
 constexpr float kFarPropDistance = 40.0f;
 // And their farther copies: past here a one-metre prop is under ten pixels tall.
 constexpr float kFartherPropDistance = 85.0f;
+constexpr float kPropSwitchRadius = 4.0f;
 // Past this, props with a far copy cast its shadow.
 constexpr float kShadowDetailDistance = 12.0f;
 
@@ -437,9 +438,7 @@ void Renderer::gather(Engine& engine) {
         DrawItem d;
         d.mesh = m;
         d.far = far;
-        d.farFrom = terrain ? kFarDistance : kFarPropDistance;
         d.farther = farther;
-        d.fartherFrom = kFartherPropDistance;
         d.model = mr.transform().worldMatrix();
         d.normal = glm::inverseTranspose(glm::mat3(d.model));
         d.colour = mr.colour.vec();
@@ -451,6 +450,11 @@ void Renderer::gather(Engine& engine) {
         float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
                             glm::length(Vec3(d.model[2]))});
         d.radius = m->radius * s;
+        // Props up to a field patch's size (4 m across) switch at the set distances; larger
+        // ones where they look that large, so a big tree keeps its detail farther out.
+        const float size = std::max(d.radius / kPropSwitchRadius, 1.0f);
+        d.farFrom = terrain ? kFarDistance : kFarPropDistance * size;
+        d.fartherFrom = kFartherPropDistance * size;
         (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
     };
     auto add = [&](MeshRenderer& mr) {
