@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,10 @@ struct RenderStats {
     int shadowInstances = 0;  // meshes drawn into the sun's shadow map
     int particles = 0;
     int uiVertices = 0;
+    // Window pixels drawn anew: the whole screen, or the dirty rectangle when the frame only
+    // redrew what moved over the kept picture (partial); 0 when nothing was drawn.
+    long pixelsDrawn = 0;
+    bool partial = false;
 };
 
 class Renderer final : public BlitBackend {
@@ -61,6 +66,14 @@ public:
         float frameBudget = 0.0125f;
         // Seconds a scale is kept at least: a change is a visible jump and a new target size.
         float scaleHold = 1.0f;
+        // Partial redraw: while the cameras, sun, environment, screen and UI stand still and
+        // what moved covers at most `partialShare` of the screen, the frame is kept in an
+        // offscreen target and only the rectangle around what moved (and its shadow) is
+        // drawn again, then the target is copied to the window. Otherwise frames draw in
+        // full, straight into the window. Only at resolution scale 1, and not with overlays,
+        // post passes, projectors, water or live particles.
+        bool partialRedraw = true;
+        float partialShare = 0.4f;
     };
     // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
     Renderer();
@@ -90,6 +103,9 @@ public:
     // software driver does most of its rasterising.
     void reportFrameWork(double seconds);
     bool autoScaling() const { return autoScale_; }
+    // Turns partial redraw on or off; off, the next frame draws in full into the window.
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const { return options_.partialRedraw; }
 
     // BlitBackend.
     void blit(RenderTexture& source, RenderTexture* destination, Material& material,
@@ -124,6 +140,51 @@ private:
         Vec3 centre{0, 0, 0};  // world bounding sphere
         float radius = 0;
         float sortKey = 0;
+        // Which mesh of which renderer this is (terrain has one item per piece), and for
+        // terrain the key its pieces were built for: what a partial redraw compares.
+        const MeshRenderer* owner = nullptr;
+        int part = 0;
+        std::size_t meshKey = 0;
+    };
+    // An item as the last drawn frame drew it (bounds copied: the mesh may be gone).
+    struct DrawnItem {
+        const GpuMesh* mesh = nullptr;
+        std::size_t meshKey = 0;
+        Vec3 centre{0, 0, 0}, half{0, 0, 0};
+        Mat4 model{1};
+        Vec4 colour{0, 0, 0, 0};
+        int mode = 0;
+        bool castShadows = false, receiveShadows = false;
+        long seen = 0;
+    };
+    struct ItemKey {
+        const MeshRenderer* owner;
+        int part;
+        bool operator==(const ItemKey& o) const { return owner == o.owner && part == o.part; }
+    };
+    struct ItemKeyHash {
+        std::size_t operator()(const ItemKey& k) const {
+            return std::hash<const void*>{}(k.owner) ^ (static_cast<std::size_t>(k.part) << 1);
+        }
+    };
+    // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
+    struct PixelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+        void add(const PixelRect& r);
+        PixelRect clipped(const PixelRect& r) const;
+    };
+    enum class FrameKind { Straight, Keep, Partial };
+    // A camera's pose when the kept picture was drawn.
+    struct KeptView {
+        const Camera* camera = nullptr;
+        Vec3 eye{0, 0, 0}, forward{0, 0, 0}, up{0, 0, 0};
+    };
+    // One camera as this frame's dirty rectangle sees it.
+    struct PlanView {
+        Mat4 viewProj{1};
+        PixelRect viewport;
     };
     // What one instance sends to the vertex stage, laid out as the shaders' instance inputs.
     struct Instance {
@@ -164,6 +225,15 @@ private:
     void buildUI(Engine& engine, Vec2 screen);
     void drawUI(Vec2 screen);
     std::size_t frameSignature(Vec2 screen) const;
+    // Partial redraw: what this frame does, and (for Partial) where.
+    FrameKind planFrame(Vec2 screen, bool animated, bool redrawAll);
+    bool partialAllowed() const;
+    std::size_t viewSignature(Vec2 screen) const;
+    bool viewsStill(Vec2 screen) const;
+    // Marks a mesh's old or new pose dirty: its box on screen, stretched along the sun down
+    // to the lowest receiver when it casts, and its box in the shadow map.
+    void markMoved(const Vec3& centre, const Vec3& half, const Mat4& model, bool casts);
+    void present(Vec2 screen);
     void setLighting(gl::Program& p, const Vec3& cameraPos);
     void applyMaterial(gl::Program& p, Material& m);
     RenderTexture& cameraTarget(int w, int h);
@@ -224,6 +294,27 @@ private:
     Environment defaults_;
     float time_ = 0;
     std::size_t lastSignature_ = 0;
+    std::size_t uiHash_ = 0;
+
+    // Partial redraw: the kept picture (3D and UI) and what it was drawn from.
+    std::unique_ptr<RenderTexture> kept_;
+    bool keptValid_ = false;
+    std::size_t keptSignature_ = 0;
+    std::vector<KeptView> keptViews_;
+    std::unordered_map<ItemKey, DrawnItem, ItemKeyHash> drawnItems_;
+    long drawnCount_ = 0;  // frames drawn, the stamp of drawnItems_
+    std::vector<PlanView> planViews_;
+    PixelRect dirty_, shadowDirty_;
+    bool dirtyAll_ = false;  // a moved pose could not be placed on screen
+    Vec3 sunForward_{0, -1, 0};
+    bool sunShadows_ = false;
+    float lowestReceiver_ = 0;
+    bool partialFrame_ = false;  // this frame draws only dirty_
+    bool keepLight_ = false;     // the shadow pass keeps the kept picture's light matrix
+    bool scissorShadow_ = false;
+    // Culls with a frustum narrowed to the dirty rectangle (identity: the whole view).
+    Mat4 cullAdjust_{1};
+    unsigned uiFbo_ = 0;  // where the UI is drawn: the window or the kept target
     int sameFrames_ = 0;
     bool drew_ = false, forceDraw_ = false;
     long frame_ = 0;

@@ -1,0 +1,237 @@
+// Partial redraw through a real window and GL context: frames that redraw only what moved
+// over the kept picture must end up exactly as a full redraw, and anything that changes the
+// whole view must draw in full. Runs only where a display exists (xvfb-run); skipped otherwise.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
+#include "engine/window/window.h"
+
+namespace engine {
+namespace {
+
+class PartialRedrawGL : public ::testing::Test {
+public:
+    static constexpr int kW = 320, kH = 180;
+    Engine engine;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    Object* camera = nullptr;
+    Object* mover = nullptr;
+    Object* ground = nullptr;
+    Text* label = nullptr;
+    Vec2 screen{kW, kH};
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
+        registerCoreComponents();
+        registerRenderComponents();
+        WindowOptions options;
+        options.width = kW;
+        options.height = kH;
+        options.vsync = false;
+        options.resizable = false;
+        window = std::make_unique<Window>(options);
+        Renderer::Options o;
+        o.autoScale = Renderer::Options::AutoScale::Off;
+        renderer = std::make_unique<Renderer>(o);
+        build();
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+    template <class T>
+    T* add(Object* o) {
+        return static_cast<T*>(o->addComponent(componentInfo<T>()));
+    }
+    Object* box(const char* name, Vec3 at, Vec3 size, Colour colour) {
+        Object* o = engine.createObject(name);
+        o->transform().setLocalPosition(at);
+        o->transform().setLocalScale(size);
+        add<MeshRenderer>(o)->colour = colour;
+        return o;
+    }
+    // A sunlit ground with still boxes, one box that turns and flies over the ground in
+    // front of them, and a button across its path.
+    void build() {
+        ground = engine.createObject("Ground");
+        ground->transform().setLocalScale({400, 1, 400});
+        auto* mr = add<MeshRenderer>(ground);
+        mr->mesh = "plane";
+        mr->colour = {0.2f, 0.8f, 0.2f, 1};
+        Object* sun = engine.createObject("Sun");
+        sun->transform().setLocalEulerAngles({50, 30, 0});
+        add<Light>(sun);
+        camera = engine.createObject("Camera");
+        camera->transform().setLocalPosition({0, 4, -2});
+        camera->transform().setLocalEulerAngles({20, 0, 0});
+        add<Camera>(camera);
+        box("Left", {-3, 0.75f, 10}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.2f, 0.1f, 1});
+        box("Right", {3, 1, 11}, {1, 2, 1}, {0.2f, 0.3f, 0.9f, 1});
+        box("Back", {0, 1.5f, 14}, {4, 3, 1}, {0.8f, 0.8f, 0.7f, 1});
+        // Off the ground, so its shadow falls apart from it.
+        mover = box("Mover", {-4, 2.2f, 8}, {1, 1, 1}, {0.95f, 0.85f, 0.1f, 1});
+
+        Object* canvas = engine.createObject("Canvas");
+        add<Canvas>(canvas);
+        Object* button = engine.createObject("Button", canvas);
+        auto* rect = add<UIRect>(button);
+        rect->size = {260, 90};
+        rect->position = {0, 60};
+        auto* image = add<Image>(button);
+        image->colour = {0.2f, 0.6f, 0.95f, 0.8f};
+        image->cornerRadius = 20;
+        add<Button>(button);
+        Object* text = engine.createObject("Label", button);
+        add<UIRect>(text)->size = {260, 90};
+        label = add<Text>(text);
+        label->text = "PLAY";
+        label->fontSize = 40;
+        label->align = Text::Align::Center;
+    }
+    void step(int i) {
+        mover->transform().setLocalPosition({-4 + 0.8f * i, 2.2f, 8});
+        mover->transform().setLocalEulerAngles({0, 9.0f * i, 0});
+    }
+    std::vector<unsigned char> draw() {
+        window->pump(engine);
+        engine.input().setScreenSize(screen);
+        renderer->draw(engine);
+        std::vector<unsigned char> px(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        window->swap();
+        return px;
+    }
+    // Frames with the mover stepping until they redraw only around it.
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            step(i);
+            draw();
+        }
+        ASSERT_TRUE(renderer->stats().partial) << "a still view with one small mover";
+    }
+};
+
+TEST_F(PartialRedrawGL, PartialFramesEndUpAsAFullRedrawOfTheSameState) {
+    settle();
+    const auto first = draw();  // nothing moved since: the kept picture, presented again
+    long partialFrames = 0;
+    for (int i = 4; i < 16; ++i) {
+        step(i);
+        draw();
+        const RenderStats& s = renderer->stats();
+        if (s.partial) ++partialFrames;
+        EXPECT_GT(s.pixelsDrawn, 0);
+        EXPECT_LT(s.pixelsDrawn, kW * kH / 2) << "frame " << i << " redraws around the mover";
+    }
+    EXPECT_EQ(partialFrames, 12);
+    const auto partial = draw();
+
+    // The same state drawn in full into the kept picture, then straight into the window.
+    renderer->invalidate();
+    const auto kept = draw();
+    EXPECT_FALSE(renderer->stats().partial);
+    EXPECT_EQ(renderer->stats().pixelsDrawn, kW * kH);
+    renderer->setPartialRedraw(false);
+    renderer->invalidate();
+    const auto straight = draw();
+
+    long moved = 0, stale = 0, apart = 0;
+    for (std::size_t i = 0; i < kept.size(); i += 4) {
+        bool same = true, close = true;
+        for (int c = 0; c < 3; ++c) {
+            moved += first[i + c] != kept[i + c];
+            same &= partial[i + c] == kept[i + c];
+            close &= std::abs(straight[i + c] - kept[i + c]) <= 1;
+        }
+        stale += !same;
+        apart += !close;
+    }
+    EXPECT_GT(moved, 500) << "the mover and its shadow went somewhere else";
+    // The same triangles and state into the same target, only clipped: exact.
+    EXPECT_EQ(stale, 0) << "pixels left stale or drawn differently by the partial frames";
+    // Mesa lays the window out upside down to an offscreen target, so interpolants may
+    // round the other way: a colour one step off, and now and then a shadow tap comparing
+    // two nearly equal depths that goes the other way.
+    EXPECT_LE(apart, 10) << "the kept picture looks as one drawn straight into the window";
+}
+
+// Anything that changes the whole view draws the frame in full; a follow camera's sub-pixel
+// creep does not. Once the view stands again, frames go back to redrawing around the mover.
+struct Change {
+    const char* name;
+    void (*apply)(PartialRedrawGL&);
+    bool partial;
+};
+
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullRedrawWhen : public PartialRedrawGL, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(FullRedrawWhen, TheWholeViewChanges) {
+    settle();
+    GetParam().apply(*this);
+    step(4);
+    draw();
+    EXPECT_EQ(renderer->stats().partial, GetParam().partial);
+    if (!GetParam().partial) {
+        EXPECT_EQ(renderer->stats().pixelsDrawn, static_cast<long>(screen.x * screen.y));
+    }
+    for (int i = 5; i < 8; ++i) {
+        step(i);
+        draw();
+    }
+    EXPECT_TRUE(renderer->stats().partial) << "back to partial";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullRedrawWhen,
+    ::testing::Values(
+        Change{"CameraMoves",
+               [](PartialRedrawGL& t) {
+                   t.camera->transform().setLocalPosition({0.05f, 4, -2});
+               },
+               false},
+        Change{"CameraTurns",
+               [](PartialRedrawGL& t) {
+                   t.camera->transform().setLocalEulerAngles({20.2f, 0, 0});
+               },
+               false},
+        Change{"CameraCreepsByFloatSteps",
+               [](PartialRedrawGL& t) {
+                   t.camera->transform().setLocalPosition({2e-7f, 4.0000005f, -2});
+               },
+               true},
+        Change{"ScreenSizeChanges",
+               [](PartialRedrawGL& t) {
+                   t.screen = {PartialRedrawGL::kW - 40, PartialRedrawGL::kH};
+               },
+               false},
+        Change{"UiChanges", [](PartialRedrawGL& t) { t.label->text = "GO"; }, false},
+        Change{"LargeAreaChanges",
+               [](PartialRedrawGL& t) {
+                   t.ground->getComponent<MeshRenderer>()->colour = {0.3f, 0.7f, 0.2f, 1};
+               },
+               false},
+        Change{"SmallBoxAppears",
+               [](PartialRedrawGL& t) {
+                   t.box("New", {1, 0.5f, 9}, {0.5f, 0.5f, 0.5f}, {1, 1, 1, 1});
+               },
+               true}),
+    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
