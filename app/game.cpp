@@ -103,7 +103,7 @@ public:
         : engine_(engine),
           font_(std::async(std::launch::async,
                            [] {
-                               engine::FontAtlas f;
+                               engine::FontAtlas f("DejaVu Sans", engine::Platform::cacheFolder());
                                gStartup.add("font");
                                return f;
                            })),
@@ -191,7 +191,7 @@ private:
 
     engine::Engine& engine_;
     long paceCheck_ = 0;
-    // Baked on its own thread while SDL opens the window: the two are most of the start-up.
+    // Read from the cache (or baked) on its own thread while SDL opens the window.
     std::future<engine::FontAtlas> font_;
     engine::Window window_;
     std::unique_ptr<engine::Renderer> renderer_;
