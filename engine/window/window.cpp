@@ -99,9 +99,11 @@ void limitSoftwareGlThreads() {
 }
 
 // Loading the GL driver (Mesa's with LLVM: tens of megabytes to map and relocate) is the
-// largest part of opening the first window. A display of EGL's own, made on a thread while
-// SDL connects to the window system, loads it early; SDL's own display then finds it loaded.
-// Once per process, and only while the window is being made.
+// largest part of opening the first window. An EGL display of its own, made on a thread while
+// SDL connects to the window system, loads it early; SDL's display then finds it loaded.
+// Surfaceless, so it never talks to the X server: a connection closed while it is the only
+// one makes the server reset, and SDL's connection would wait for that. Once per process,
+// and only while the window is being made.
 class DriverWarmer {
 public:
     DriverWarmer() {
@@ -109,7 +111,10 @@ public:
         if (started) return;
         started = true;
         thread_ = std::thread([this] {
-            EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+            const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+            if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) return;
+            EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA,
+                                                    EGL_DEFAULT_DISPLAY, nullptr);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) display_ = d;
         });
     }
