@@ -134,10 +134,6 @@ private:
 Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
     limitSoftwareGlThreads();
-    // EGL on X11 too: SDL's GLX set-up makes and drops a window and a context of its own
-    // first, EGL does not (about 15 ms less under Mesa). GLX is the fallback below; a value
-    // in SDL_VIDEO_X11_FORCE_EGL is kept.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     DriverWarmer warmer;
     if (SDL_InitSubSystem(kSubsystems) != 0)
         throw std::runtime_error(std::string("no display available (SDL: ") + SDL_GetError() + ")");
@@ -162,27 +158,14 @@ Window::Window(const WindowOptions& o)
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    auto open = [&] {
-        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   o.width, o.height, flags);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    };
-    open();
-    if (!context_ && std::strcmp(driver ? driver : "", "x11") == 0 &&
-        !std::getenv("SDL_VIDEO_X11_FORCE_EGL")) {
-        // Drivers without EGL (or without a 3.3 core context through it): GLX, as SDL would.
-        Log::write(std::string("EGL window failed, trying GLX (SDL: ") + SDL_GetError() + ")");
-        if (window_) SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        SDL_GL_UnloadLibrary();
-        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
-        open();
-    }
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.width, o.height, flags);
     if (!window_) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(kSubsystems);
         throw std::runtime_error("cannot open a window (SDL: " + why + ")");
     }
+    context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         std::string why = SDL_GetError();
         SDL_DestroyWindow(window_);
