@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ads/ads.h"
@@ -46,6 +48,24 @@ void registerAll() {
 
 namespace {
 
+long long steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// FT_FRAME_STATS=1: when each step of the start-up ended (steady clock, ns), printed at exit so
+// bench/window_bench.py can split the time to the first shown frame.
+struct StartupMarks {
+    std::vector<std::pair<const char*, long long>> marks;
+    std::mutex lock;
+    void add(const char* what) {
+        std::lock_guard<std::mutex> g(lock);
+        marks.emplace_back(what, steadyNs());
+    }
+};
+StartupMarks gStartup;
+
 std::string contentDir(const Options& o) {
     if (!o.contentDir.empty()) return o.contentDir;
     if (const char* env = std::getenv("FT_CONTENT"); env && *env) return env;
@@ -81,9 +101,17 @@ class Screen {
 public:
     Screen(engine::Engine& engine, const Options& o, const std::string& dataDir)
         : engine_(engine),
-          font_(std::async(std::launch::async, [] { return engine::FontAtlas(); })),
+          font_(std::async(std::launch::async,
+                           [] {
+                               engine::FontAtlas f("DejaVu Sans", engine::Platform::cacheFolder());
+                               gStartup.add("font");
+                               return f;
+                           })),
           window_(engine::WindowOptions{"Farm Tractor", o.width, o.height, o.fullscreen, o.vsync,
                                         true, true, dataDir}) {
+        gStartup.add("window");
+        renderer_ = std::make_unique<engine::Renderer>(font_.get());
+        gStartup.add("renderer");
         engine.input().setScreenSize(window_.size());
         engine.setDrawHook([this] { draw(); });
         const char* stats = std::getenv("FT_FRAME_STATS");
@@ -97,13 +125,13 @@ public:
     engine::Window& window() { return window_; }
     void screenshotNextFrame(const std::string& path) {
         shot_ = path;
-        renderer_.invalidate();  // an unchanged picture would otherwise not be drawn again
+        renderer_->invalidate();  // an unchanged picture would otherwise not be drawn again
     }
     // Sleeps out the rest of the frame, so the loop never spins a core; returns the frame time.
     float pace() {
         choosePace();
         float dt = pacer_.wait();
-        renderer_.reportFrameWork(pacer_.lastWork());  // the automatic resolution scale
+        renderer_->reportFrameWork(pacer_.lastWork());  // the automatic resolution scale
         if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
         return dt;
     }
@@ -119,10 +147,11 @@ private:
     }
 
     void draw() {
-        if (window_.screenshotRequested()) renderer_.invalidate();
-        renderer_.draw(engine_);
+        if (window_.screenshotRequested()) renderer_->invalidate();
+        renderer_->draw(engine_);
+        if (stats_ && firstShown_ == 0) gStartup.add("drawn");
         // An unchanged picture is not drawn again: an idle menu costs next to nothing.
-        if (!renderer_.drewFrame()) return;
+        if (!renderer_->drewFrame()) return;
         if (!shot_.empty()) {
             try {
                 window_.saveScreenshot(shot_);
@@ -133,13 +162,10 @@ private:
         }
         if (window_.screenshotRequested()) window_.takeRequestedScreenshot();
         window_.swap();
-        if (stats_ && firstShown_ == 0)
-            firstShown_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+        if (stats_ && firstShown_ == 0) firstShown_ = steadyNs();
         ++drawn_;
-        drawCalls_ += renderer_.stats().drawCalls;
-        triangles_ += renderer_.stats().triangles;
+        drawCalls_ += renderer_->stats().drawCalls;
+        triangles_ += renderer_->stats().triangles;
     }
 
     // FT_FRAME_STATS=1 (bench/window_bench.sh): what the frames cost, printed at exit. The
@@ -157,14 +183,18 @@ private:
                      "p90_ms=%.2f draw_calls=%.0f triangles=%.0f\n",
                      firstShown_, w.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
                      drawCalls_ / n, triangles_ / n);
+        std::string line = "startup-stats";
+        for (auto& [what, ns] : gStartup.marks)
+            line += std::string(" ") + what + "=" + std::to_string(ns);
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     engine::Engine& engine_;
     long paceCheck_ = 0;
-    // Baked on its own thread while SDL opens the window: the two are most of the start-up.
+    // Read from the cache (or baked) on its own thread while SDL opens the window.
     std::future<engine::FontAtlas> font_;
     engine::Window window_;
-    engine::Renderer renderer_{font_.get()};
+    std::unique_ptr<engine::Renderer> renderer_;
     engine::FramePacer pacer_{60};
     std::string shot_;
     bool stats_ = false;
@@ -184,6 +214,7 @@ int run(const Options& o) {
                      "--headless\n";
         return 2;
     }
+    gStartup.add("main");
     engine::Log::clearSinks();
     engine::Log::toMemory();
     if (!scenario) engine::Log::toConsole();
@@ -203,6 +234,7 @@ int run(const Options& o) {
     }
     engine.setStore(std::make_unique<engine::Store>(storeFile));
 
+    gStartup.add("store");
     std::unique_ptr<Screen> screen;
     if (windowed) {
         try {
@@ -219,6 +251,7 @@ int run(const Options& o) {
         engine, windowed && !scenario ? engine::AudioSystem::Device::Sdl
                                       : engine::AudioSystem::Device::Null));
 
+    gStartup.add("systems");
     engine::SceneFiles files(contentDir(o));
     try {
         engine.settings().loadFile(files.contentDir() + "/settings.json");
@@ -236,6 +269,7 @@ int run(const Options& o) {
             return 2;
         }
         engine.loadSceneNow(start);
+        gStartup.add("scene");
 
         const float headlessDt = 1.0f / static_cast<float>(o.fps);
         float dt = headlessDt;

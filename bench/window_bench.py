@@ -47,6 +47,9 @@ def run_game(binary, args, env):
     if not m:
         sys.exit(f"window_bench: no frame-stats line from {' '.join(args)}:\n{err}")
     stats = {k: float(v) for k, v in (kv.split("=") for kv in m.group(1).split())}
+    m = re.search(r"startup-stats(.*)", err)
+    if m:
+        stats["startup"] = [(k, float(v)) for k, v in (kv.split("=") for kv in m.group(1).split())]
     cpu = usage.ru_utime + usage.ru_stime
     return stats, wall, cpu, usage.ru_maxrss / 1024.0, launch
 
@@ -186,12 +189,17 @@ def idle_cpu(binary, env, scene, data, frames):
 
 
 def first_frame(binary, env, data, runs):
-    times, totals = [], []
+    """Median ms from launch to the first shown frame, of the whole run, and of each start-up
+    step's end (the game's startup-stats marks, in the order of the first run)."""
+    times, totals, steps = [], [], {}
     for _ in range(runs):
         stats, wall, _, _, launch = run_game(binary, ["--frames", "1", "--data-dir", data], env)
         times.append((stats["first_shown_ns"] - launch) / 1e6)
         totals.append(wall * 1e3)
-    return statistics.median(times), statistics.median(totals)
+        for name, ns in stats.get("startup", []):
+            steps.setdefault(name, []).append((ns - launch) / 1e6)
+    marks = [(name, statistics.median(v)) for name, v in steps.items()]
+    return statistics.median(times), statistics.median(totals), marks
 
 
 def sizes(binary):
@@ -252,9 +260,12 @@ def main():
                 print(f"{scene}: idle CPU {pct:.1f} % of a core, median frame "
                       f"{r['median_ms']:.1f} ms, peak RSS {r['rss']:.1f} MiB")
         if "start" in only:
-            shown, total = first_frame(binary, env, data_dir(tmp, 0), max(a.runs, 5))
+            shown, total, marks = first_frame(binary, env, data_dir(tmp, 0), max(a.runs, 5))
             print(f"start to first main menu frame: {shown:.0f} ms "
                   f"(whole --frames 1 run {total:.0f} ms)")
+            if marks:
+                print("  steps ended at (median ms from launch): " +
+                      ", ".join(f"{name} {ms:.0f}" for name, ms in marks))
         if "size" in only:
             b, c = sizes(binary)
             print(f"size: stripped binary {b:.2f} MiB + content {c:.2f} MiB = {b + c:.2f} MiB")

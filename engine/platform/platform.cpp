@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -59,6 +61,16 @@ void Platform::share(const std::string& title, const std::string& link) {
 void Platform::showNote(const std::string& text, double unscaledNow) {
     note_ = text;
     noteUntil_ = unscaledNow + 2.5;
+}
+
+std::string Platform::cacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // Relative XDG paths are to be ignored, as the XDG base directory rules say.
+    if (xdg && xdg[0] == '/') return (std::filesystem::path(xdg) / "farm-tractor").string();
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0')
+        return (std::filesystem::path(home) / ".cache/farm-tractor").string();
+    return {};
 }
 
 }  // namespace engine

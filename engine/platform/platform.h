@@ -40,6 +40,10 @@ public:
     void setSpawner(Spawner s) { spawner_ = std::move(s); }
     static bool spawnDetached(const std::vector<std::string>& argv);
 
+    // Where files that can be made again are kept between runs: $XDG_CACHE_HOME/farm-tractor,
+    // else ~/.cache/farm-tractor; empty when neither is known (nothing is cached then).
+    static std::string cacheFolder();
+
 private:
     bool live_ = false;
     std::string lastOpened_;

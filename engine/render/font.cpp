@@ -6,20 +6,28 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
+#include "engine/core/log.h"
+
 namespace engine {
 
-std::string findFontFile(const std::string& family, bool bold) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) throw std::runtime_error("no font found: install fonts-dejavu-core (fontconfig)");
+namespace fs = std::filesystem;
+
+namespace {
+
+// The face's file, or empty when fontconfig only offers some other family.
+std::string matchFile(FcConfig* config, const std::string& family, bool bold) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -41,11 +49,34 @@ std::string findFontFile(const std::string& family, bool bold) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    if (path.empty())
-        throw std::runtime_error("no font found: install fonts-dejavu-core (looked for \"" +
-                                 family + "\"" + (bold ? " bold" : "") + " with fontconfig)");
     return path;
+}
+
+FontFiles findFaces(const std::string& family, bool regular, bool bold) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) throw std::runtime_error("no font found: install fonts-dejavu-core (fontconfig)");
+    FontFiles files;
+    if (regular) files.regular = matchFile(config, family, false);
+    if (bold && (!regular || !files.regular.empty())) files.bold = matchFile(config, family, true);
+    FcConfigDestroy(config);
+    auto missing = [&family](const char* face) {
+        return std::runtime_error("no font found: install fonts-dejavu-core (looked for \"" +
+                                  family + "\"" + face + " with fontconfig)");
+    };
+    if (regular && files.regular.empty()) throw missing("");
+    if (bold && files.bold.empty()) throw missing(" bold");
+    return files;
+}
+
+}  // namespace
+
+std::string findFontFile(const std::string& family, bool bold) {
+    FontFiles files = findFaces(family, !bold, bold);
+    return bold ? files.bold : files.regular;
+}
+
+FontFiles findFontFiles(const std::string& family) {
+    return findFaces(family, true, true);
 }
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
@@ -76,15 +107,206 @@ bool baked(int cp) {
     return cp >= 32 && cp < 256 && !(cp >= 127 && cp < 160);
 }
 
+// The cache file: magic, format version, the key it was made from, the atlas size, both
+// faces' metrics and glyph tables, the texels, and a checksum of all that came before.
+constexpr char kMagic[8] = {'F', 'T', 'A', 'T', 'L', 'A', 'S', '\n'};
+constexpr std::uint32_t kFormat = 1;
+
+// What the atlas is made from: the baking code's settings and each face's file, size and
+// time of change. Empty when a file cannot be looked at (then nothing is cached).
+std::string cacheKey(const FontFiles& files) {
+    std::string key = "format " + std::to_string(kFormat) + " size " +
+                      std::to_string(FontAtlas::kBakeSize) + " padding " +
+                      std::to_string(FontAtlas::kPadding) + " glyphs 32-126,160-255";
+    for (const std::string* file : {&files.regular, &files.bold}) {
+        std::error_code ec;
+        const auto bytes = fs::file_size(*file, ec);
+        if (ec) return {};
+        const auto time = fs::last_write_time(*file, ec);
+        if (ec) return {};
+        key += "\n" + *file + " " + std::to_string(bytes) + " " +
+               std::to_string(time.time_since_epoch().count());
+    }
+    return key;
+}
+
+// FNV-1a style mixing of 64-bit words on four lanes (a byte at a time would be a millisecond
+// for the atlas): enough to tell a damaged file from a good one.
+std::uint64_t checksum(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ word) * kPrime;
+        }
+    std::uint64_t h = n;
+    for (std::uint64_t l : lane)
+        h = (h ^ l) * kPrime;
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * kPrime;
+    return h;
+}
+
+class Writer {
+public:
+    std::vector<std::uint8_t> bytes;
+    void raw(const void* p, std::size_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    template <class T>
+    void put(const T& v) {
+        raw(&v, sizeof v);
+    }
+};
+
+class Reader {
+public:
+    Reader(const std::vector<std::uint8_t>& b, std::size_t end) : bytes_(b), end_(end) {}
+    bool raw(void* p, std::size_t n) {
+        if (n > end_ - at_) return false;
+        std::memcpy(p, bytes_.data() + at_, n);
+        at_ += n;
+        return true;
+    }
+    template <class T>
+    bool get(T& v) {
+        return raw(&v, sizeof v);
+    }
+    bool done() const { return at_ == end_; }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t end_, at_ = 0;
+};
+
 }  // namespace
 
-FontAtlas::FontAtlas(const std::string& family) {
+fs::path FontAtlas::cacheFile(const fs::path& cacheFolder) {
+    return cacheFolder / "font-atlas.bin";
+}
+
+std::vector<std::uint8_t> FontAtlas::serialise(const std::string& key) const {
+    Writer w;
+    w.raw(kMagic, sizeof kMagic);
+    w.put(kFormat);
+    w.put(static_cast<std::uint32_t>(key.size()));
+    w.raw(key.data(), key.size());
+    w.put(static_cast<std::uint32_t>(width_));
+    w.put(static_cast<std::uint32_t>(height_));
+    for (int face = 0; face < 2; ++face) {
+        w.put(metrics_[face]);
+        for (int cp = 0; cp < 256; ++cp) {
+            w.put(static_cast<std::uint8_t>(present_[face][cp]));
+            w.put(glyphs_[face][cp]);
+        }
+    }
+    w.raw(pixels_.data(), pixels_.size());
+    w.put(checksum(w.bytes.data(), w.bytes.size()));
+    return std::move(w.bytes);
+}
+
+bool FontAtlas::load(const fs::path& file, const std::string& key) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;  // not made yet
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) bytes.clear();
+    auto reject = [&file](const char* why) {
+        Log::write("font cache " + file.string() + " " + why + "; baking the font again");
+        return false;
+    };
+    std::uint64_t sum = 0;
+    if (bytes.size() < sizeof kMagic + sizeof sum) return reject("is damaged");
+    const std::size_t body = bytes.size() - sizeof sum;
+    std::memcpy(&sum, bytes.data() + body, sizeof sum);
+    Reader r(bytes, body);
+    char magic[sizeof kMagic];
+    std::uint32_t format = 0, keySize = 0, w = 0, h = 0;
+    if (!r.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0 ||
+        checksum(bytes.data(), body) != sum)
+        return reject("is damaged");
+    std::string stored;
+    if (r.get(format) && format == kFormat && r.get(keySize) && keySize <= body) {
+        stored.resize(keySize);
+        r.raw(stored.data(), keySize);
+    }
+    if (stored != key) return reject("is stale");
+    if (!r.get(w) || !r.get(h) || w != static_cast<std::uint32_t>(width_) ||
+        h != static_cast<std::uint32_t>(height_))
+        return reject("is damaged");
+    Metrics metrics[2];
+    std::vector<Glyph> glyphs[2];
+    std::vector<bool> present[2];
+    for (int face = 0; face < 2; ++face) {
+        if (!r.get(metrics[face])) return reject("is damaged");
+        glyphs[face].assign(256, Glyph{});
+        present[face].assign(256, false);
+        for (int cp = 0; cp < 256; ++cp) {
+            std::uint8_t p = 0;
+            if (!r.get(p) || p > 1 || !r.get(glyphs[face][cp])) return reject("is damaged");
+            present[face][cp] = p == 1;
+        }
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_);
+    if (!r.raw(pixels.data(), pixels.size()) || !r.done()) return reject("is damaged");
+    pixels_ = std::move(pixels);
+    for (int face = 0; face < 2; ++face) {
+        metrics_[face] = metrics[face];
+        glyphs_[face] = std::move(glyphs[face]);
+        present_[face] = std::move(present[face]);
+    }
+    return true;
+}
+
+// Written beside the real name and renamed over it, so a reader never sees half a file.
+void FontAtlas::save(const fs::path& folder, const std::string& key) const {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return;
+    const fs::path file = cacheFile(folder);
+    fs::path temp = file;
+    temp += ".tmp" + std::to_string(::getpid());
+    const std::vector<std::uint8_t> bytes = serialise(key);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            return;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) fs::remove(temp, ec);
+}
+
+FontAtlas::FontAtlas(const std::string& family, const fs::path& cacheFolder)
+    : FontAtlas(findFontFiles(family), cacheFolder) {}
+
+FontAtlas::FontAtlas(const FontFiles& files, const fs::path& cacheFolder) {
+    const std::string key = cacheFolder.empty() ? std::string() : cacheKey(files);
+    if (!key.empty() && load(cacheFile(cacheFolder), key)) {
+        fromCache_ = true;
+        return;
+    }
+    bake(files);
+    if (!key.empty()) save(cacheFolder, key);
+}
+
+void FontAtlas::bake(const FontFiles& files) {
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
     std::vector<unsigned char> data[2];
     stbtt_fontinfo info[2];
     float scale[2];
     for (int face = 0; face < 2; ++face) {
-        std::string file = findFontFile(family, face == 1);
+        const std::string& file = face == 1 ? files.bold : files.regular;
         std::ifstream in(file, std::ios::binary);
         data[face].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (data[face].empty() ||

@@ -1,8 +1,10 @@
 // Fonts: found through fontconfig, baked by stb_truetype into one signed-distance atlas
-// (regular and bold), so text stays crisp at every size from one texture.
+// (regular and bold), so text stays crisp at every size from one texture. The baked atlas can
+// be kept in a cache folder, so later runs read it instead of baking it again.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,12 @@ namespace engine {
 // fontconfig has none.
 std::string findFontFile(const std::string& family, bool bold);
 
+struct FontFiles {
+    std::string regular, bold;
+};
+// Both faces of the family with one fontconfig set-up; throws as findFontFile does.
+FontFiles findFontFiles(const std::string& family);
+
 struct Glyph {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad relative to the pen on the baseline, in
@@ -28,8 +36,18 @@ public:
     static constexpr float kBakeSize = 40.0f;  // pixels per em of the baked glyphs
     static constexpr int kPadding = 6;         // distance-field reach around each glyph
 
-    // Bakes printable ASCII and Latin-1 of both faces of the family.
-    explicit FontAtlas(const std::string& family = "DejaVu Sans");
+    // Bakes printable ASCII and Latin-1 of both faces of the family. With a cache folder,
+    // the atlas is read from there when it was made from the same font files (paths, sizes,
+    // times) and the same settings, and written there after a bake; a missing, stale or
+    // damaged file, or a folder that cannot be written, only means baking.
+    explicit FontAtlas(const std::string& family = "DejaVu Sans",
+                       const std::filesystem::path& cacheFolder = {});
+    explicit FontAtlas(const FontFiles& files, const std::filesystem::path& cacheFolder = {});
+
+    // The file of the atlas in a cache folder.
+    static std::filesystem::path cacheFile(const std::filesystem::path& cacheFolder);
+    // True when this atlas was read from the cache rather than baked.
+    bool fromCache() const { return fromCache_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -47,6 +65,12 @@ private:
     struct Metrics {
         float ascent = 0, descent = 0, lineGap = 0;
     };
+    void bake(const FontFiles& files);
+    bool load(const std::filesystem::path& file, const std::string& key);
+    void save(const std::filesystem::path& folder, const std::string& key) const;
+    std::vector<std::uint8_t> serialise(const std::string& key) const;
+
+    bool fromCache_ = false;
     int width_ = 1024, height_ = 1024;
     std::vector<std::uint8_t> pixels_;
     std::vector<Glyph> glyphs_[2];  // indexed by code point 0..255

@@ -127,33 +127,44 @@ Renderer::Renderer(Options options) : Renderer(FontAtlas(), options) {}
 
 Renderer::Renderer(FontAtlas font) : Renderer(std::move(font), Options{}) {}
 
+Renderer::LazyProgram::LazyProgram(const char* name, const char* vertex, const char* fragment,
+                                   const char* sampler, int unit)
+    : name_(name), vertex_(vertex), fragment_(fragment), sampler_(sampler), unit_(unit) {}
+
+Renderer::LazyProgram& Renderer::LazyProgram::operator=(LazyProgram&&) noexcept = default;
+Renderer::LazyProgram::~LazyProgram() = default;
+
+gl::Program& Renderer::LazyProgram::operator*() {
+    if (!program_) {
+        program_ = std::make_unique<gl::Program>(name_, vertex_, fragment_);
+        if (sampler_) {
+            program_->use();
+            program_->set(sampler_, unit_);
+        }
+    }
+    return *program_;
+}
+
 Renderer::Renderer(FontAtlas font, Options options)
     : options_(options), font_(std::move(font)), painter_(font_) {
     using namespace shaders;
     mesh_ = std::make_unique<gl::Program>("standard", kSurfaceVertex, kSurfaceFragment);
-    water_ = std::make_unique<gl::Program>("water", kMeshVertex, kWaterFragment);
     shadow_ = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
     sky_ = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
-    particle_ = std::make_unique<gl::Program>("particles", kParticleVertex, kParticleFragment);
-    projector_ = std::make_unique<gl::Program>("projector", kMeshVertex, kProjectorFragment);
-    copy_ = std::make_unique<gl::Program>("copy", kFullscreenVertex, kCopyFragment);
-    underwater_ =
-        std::make_unique<gl::Program>("underwater", kFullscreenVertex, kUnderwaterFragment);
     ui_ = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
-    overlay_ = std::make_unique<gl::Program>("overlay", kFullscreenVertex, kOverlayFragment);
+    // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
+    water_ = LazyProgram("water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
+    particle_ = LazyProgram("particles", kParticleVertex, kParticleFragment);
+    projector_ = LazyProgram("projector", kMeshVertex, kProjectorFragment);
+    copy_ = LazyProgram("copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
+    underwater_ = LazyProgram("underwater", kFullscreenVertex, kUnderwaterFragment, "_MainTex", 0);
+    overlay_ = LazyProgram("overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
 
-    // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
-    for (gl::Program* p : {mesh_.get(), water_.get()}) {
-        p->use();
-        p->set("uShadowMap", 1);
-    }
-    for (gl::Program* p : {copy_.get(), underwater_.get(), overlay_.get()}) {
-        p->use();
-        p->set("_MainTex", 0);
-    }
+    mesh_->use();
+    mesh_->set("uShadowMap", 1);
     ui_->use();
     ui_->set("uFont", 0);
 

@@ -241,9 +241,27 @@ private:
     RenderTexture& sceneTarget(int w, int h);
     void compositeScene(RenderTexture& scene, Vec2 screen);
 
+    // A program compiled when first used: a scene that never draws water, particles,
+    // projectors or post passes does not pay for compiling them at start-up.
+    class LazyProgram {
+    public:
+        LazyProgram() = default;
+        LazyProgram(const char* name, const char* vertex, const char* fragment,
+                    const char* sampler = nullptr, int unit = 0);
+        LazyProgram& operator=(LazyProgram&&) noexcept;
+        ~LazyProgram();
+        gl::Program& operator*();
+        gl::Program* operator->() { return &**this; }
+
+    private:
+        const char *name_ = nullptr, *vertex_ = nullptr, *fragment_ = nullptr, *sampler_ = nullptr;
+        int unit_ = 0;
+        std::unique_ptr<gl::Program> program_;
+    };
+
     Options options_;
-    std::unique_ptr<gl::Program> mesh_, water_, shadow_, sky_, particle_, projector_, copy_,
-        underwater_, ui_, overlay_;
+    std::unique_ptr<gl::Program> mesh_, shadow_, sky_, ui_;
+    LazyProgram water_, particle_, projector_, copy_, underwater_, overlay_;
     std::unordered_map<std::string, GpuMesh> meshes_;
     std::unordered_map<std::string, GpuMesh> farMeshes_;  // count 0: the prop has none
     std::unordered_map<std::string, GpuMesh> fartherMeshes_;

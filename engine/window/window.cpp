@@ -1,6 +1,7 @@
 #include "engine/window/window.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -98,6 +99,37 @@ void limitSoftwareGlThreads() {
     setenv("LP_NUM_THREADS", std::to_string(std::min(cores, 8u)).c_str(), 0);
 }
 
+// Loading the GL driver (Mesa's with LLVM: tens of megabytes to map and relocate) is the
+// largest part of opening the first window. An EGL display of its own, made on a thread while
+// SDL connects to the window system, loads it early; SDL's display then finds it loaded.
+// Surfaceless, so it never talks to the X server: a connection closed while it is the only
+// one makes the server reset, and SDL's connection would wait for that. Once per process,
+// and only while the window is being made.
+class DriverWarmer {
+public:
+    DriverWarmer() {
+        static bool started = false;
+        if (started) return;
+        started = true;
+        thread_ = std::thread([this] {
+            const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+            if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) return;
+            EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA,
+                                                    EGL_DEFAULT_DISPLAY, nullptr);
+            if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) display_ = d;
+        });
+    }
+    // After the window's context exists: the driver stays loaded through it.
+    ~DriverWarmer() {
+        if (thread_.joinable()) thread_.join();
+        if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
+    }
+
+private:
+    std::thread thread_;
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+};
+
 }  // namespace
 
 void Window::openDisplay() {
@@ -133,6 +165,7 @@ void Window::openDisplay() {
 Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
     limitSoftwareGlThreads();
+    DriverWarmer warmer;
     openDisplay();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
