@@ -1,5 +1,7 @@
 #include "app/demo.h"
 
+#include <string>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "game/keys.h"
@@ -9,12 +11,20 @@
 
 namespace app {
 
-int prepareDemo(engine::Engine& engine) {
+int prepareDemo(engine::Engine& engine, int level) {
     engine.setStore(std::make_unique<engine::Store>());
-    engine.store().setInt("level_num", 0);
+    engine.store().setInt("level_num", level);
     engine.store().setInt("selectedCar", 0);
     return engine.scenes().indexOf("level1");
 }
+
+namespace {
+
+std::string levelName(engine::Engine& engine) {
+    return "level " + std::to_string(engine.store().getInt("level_num"));
+}
+
+}  // namespace
 
 DemoState demoFrame(engine::Engine& engine) {
     auto* level = game::play_scene_code::instance;
@@ -26,19 +36,20 @@ DemoState demoFrame(engine::Engine& engine) {
             engine::log("demo: the level has no route to drive");
             return DemoState::Failed;
         }
-        level->harvester();  // the hint of level 0: the autopilot needs no reading
+        // Level 0 opens with a hint to read: the autopilot needs no reading.
+        if (engine.store().getInt("level_num") == 0) level->harvester();
         auto* pilot = car->addComponent<vehicle::Autopilot>();
         pilot->waypoints = route->waypoints;
-        engine::log("demo: the autopilot drives level 0");
+        engine::log("demo: the autopilot drives " + levelName(engine));
         return DemoState::Driving;
     }
     if (level->LevelClearPanel && level->LevelClearPanel->activeSelf()) {
-        engine::log("demo: level 0 cleared with " + level->timer_label(level->remainingtime) +
-                    " left");
+        engine::log("demo: " + levelName(engine) + " cleared with " +
+                    level->timer_label(level->remainingtime) + " left");
         return DemoState::Cleared;
     }
     if (level->LevelFailedPanel && level->LevelFailedPanel->activeSelf()) {
-        engine::log("demo: level 0 failed");
+        engine::log("demo: " + levelName(engine) + " failed");
         return DemoState::Failed;
     }
     return DemoState::Driving;

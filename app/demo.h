@@ -1,4 +1,5 @@
-// --demo: the autopilot drives level 0 from its start marker to its goal.
+// --demo: the autopilot drives level 0 (or the level of --demo-level) from its start marker to
+// its goal.
 #pragma once
 
 namespace engine {
@@ -8,8 +9,8 @@ class Engine;
 namespace app {
 
 // Prepares a demo run: an in-memory store (the player's progress is never touched) that
-// chooses level 0 and the first vehicle. Returns the gameplay scene's build index.
-int prepareDemo(engine::Engine& engine);
+// chooses `level` and the first vehicle. Returns the gameplay scene's build index.
+int prepareDemo(engine::Engine& engine, int level = 0);
 
 enum class DemoState { Driving, Cleared, Failed };
 

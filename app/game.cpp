@@ -263,7 +263,7 @@ int run(const Options& o) {
                 runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
             return runner.run(o.script);
         }
-        int start = o.demo ? prepareDemo(engine) : sceneIndex(engine, o.scene);
+        int start = o.demo ? prepareDemo(engine, o.demoLevel) : sceneIndex(engine, o.scene);
         if (start < 0) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;

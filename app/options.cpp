@@ -24,6 +24,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh (measuring)");
     cli.add_option("--screenshot", o.screenshot, "save the last frame of --frames as PNG");
     cli.add_flag("--demo", o.demo, "let the autopilot drive level 0");
+    cli.add_option("--demo-level", o.demoLevel,
+                   "with --demo: drive this level instead (for measuring a level in play)")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         cli.parse(argc, argv);

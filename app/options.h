@@ -19,7 +19,8 @@ struct Options {
     bool fullscreen = false;
     bool vsync = true;
     std::string screenshot;  // save frame `frames` as PNG, then quit
-    bool demo = false;       // the autopilot drives level 0
+    bool demo = false;       // the autopilot drives level `demoLevel` (0 unless asked)
+    int demoLevel = 0;
     std::string contentDir;  // where content/ is
 };
 

@@ -2,8 +2,9 @@
 """Whole-process measurements of the windowed game under Xvfb and Mesa's llvmpipe.
 
 Prints, per scene: the median and 90th percentile frame work (sleep excluded), draw calls and
-triangles per drawn frame, CPU use as a share of one core, and peak resident memory; then the
-time from process start to the main menu's first shown frame, and the sizes of the stripped
+triangles per drawn frame, CPU use as a share of one core, and peak resident memory; the same
+frame figures while the autopilot drives a level (--demo --demo-level); then the time from
+process start to the main menu's first shown frame, and the sizes of the stripped
 binary and content/.
 
     bench/window_bench.py [--build build/release] [--display :91] [--frames 600] [--runs 3]
@@ -220,12 +221,14 @@ def main():
     ap.add_argument("--frames", type=int, default=600)
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--levels", default="0,10,19", help="level_num values for level1")
-    ap.add_argument("--only", help="comma list of: level1,menus,start,size")
+    ap.add_argument("--only", help="comma list of: level1,drive,menus,start,size")
+    ap.add_argument("--drive-levels", default="0,19",
+                    help="levels the autopilot drives for 'drive' (--demo --demo-level)")
     ap.add_argument("--breakdown", help="comma list of scenes to break resident memory down for "
                     "(smaps by mapping); level1 runs at each of --levels")
     a = ap.parse_args()
     binary = os.path.join(a.build, "farm-tractor")
-    only = set(a.only.split(",")) if a.only else {"level1", "menus", "start", "size"}
+    only = set(a.only.split(",")) if a.only else {"level1", "drive", "menus", "start", "size"}
     if a.breakdown and not a.only:
         only = set()
 
@@ -254,6 +257,17 @@ def main():
                       f"{r['draw_calls']:.0f} draw calls, {r['triangles']:.0f} triangles, "
                       f"CPU {100 * r['cpu'] / r['wall']:.0f} % of a core, "
                       f"peak RSS {r['rss']:.1f} MiB")
+        if "drive" in only:
+            # The level in play: the autopilot drives it from its start (2400 frames is about
+            # 40 s, into level 19's wheat field and through level 0's yard).
+            for level in (int(x) for x in a.drive_levels.split(",")):
+                rows = [run_game(binary, ["--demo", "--demo-level", str(level), "--frames",
+                                          "2400", "--data-dir", data_dir(tmp, level)], env)
+                        for _ in range(a.runs)]
+                med = lambda k: statistics.median(r[0][k] for r in rows)
+                print(f"drive level {level:2d}: median {med('median_ms'):.1f} ms "
+                      f"(p90 {med('p90_ms'):.1f}), {med('triangles'):.0f} triangles, "
+                      f"peak RSS {max(r[3] for r in rows):.1f} MiB")
         if "menus" in only:
             for scene in ("MainMenu", "CarSelection", "LevelSelection"):
                 pct, r = idle_cpu(binary, env, scene, data_dir(tmp, 0), a.frames)
