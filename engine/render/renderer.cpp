@@ -23,6 +23,16 @@ namespace engine {
 
 namespace {
 
+// Fills the bound array buffer with `bytes` of `data`; it grows (to twice the need) only when
+// too small, so steady frames refill it in place.
+void streamArrayBuffer(std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) {
+        capacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 unsigned gNextGeneration = 1;
 
 Vec3 rgb(const Colour& c) {
@@ -366,13 +376,7 @@ void Renderer::buildRuns(bool group, bool withNormals) {
     std::size_t& capacity = instanceCapacity_[instanceSlot_];
     ++instanceSlot_;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    const std::size_t bytes = instances_.size() * sizeof(Instance);
-    if (bytes > capacity) {
-        capacity = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
-    }
-    if (bytes > 0)
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+    streamArrayBuffer(capacity, instances_.data(), instances_.size() * sizeof(Instance));
 }
 
 void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
@@ -1360,13 +1364,8 @@ void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
     if (total == 0) return;
     glBindVertexArray(particleVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    std::size_t bytes = particleVerts_.size() * sizeof(float);
-    if (bytes > particleCapacity_) {
-        particleCapacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr,
-                     GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVerts_.data());
+    streamArrayBuffer(particleCapacity_, particleVerts_.data(),
+                      particleVerts_.size() * sizeof(float));
     particle_->use();
     particle_->set("uViewProj", viewProj);
     particle_->set("uCameraPos", cam.transform().position());
@@ -1593,13 +1592,7 @@ void Renderer::drawUI(Vec2 screen) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    std::size_t bytes = verts.size() * sizeof(UIVertex);
-    if (bytes > uiCapacity_) {
-        uiCapacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_), nullptr,
-                     GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts.data());
+    streamArrayBuffer(uiCapacity_, verts.data(), verts.size() * sizeof(UIVertex));
     ui_->use();
     ui_->set("uScreen", screen);
     glActiveTexture(GL_TEXTURE0);
