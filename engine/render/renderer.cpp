@@ -606,12 +606,7 @@ void Renderer::draw(Engine& engine) {
     uiFbo_ = keptFbo;
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glViewport(0, 0, static_cast<int>(view.x), static_cast<int>(view.y));
-    if (partialFrame_) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(dirty_.x0, dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    scissorToFrame();
     glDepthMask(GL_TRUE);
     glClearColor(0.05f, 0.06f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1575,6 +1570,15 @@ void Renderer::buildUI(Engine& engine, Vec2 screen) {
     stats_.uiVertices = static_cast<int>(painter_.vertices().size());
 }
 
+void Renderer::scissorToFrame() {
+    if (partialFrame_) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(dirty_.x0, dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
 void Renderer::drawUI(Vec2 screen) {
     const auto& verts = painter_.vertices();
     if (verts.empty()) return;
@@ -1582,12 +1586,7 @@ void Renderer::drawUI(Vec2 screen) {
     glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    if (partialFrame_) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(dirty_.x0, dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    scissorToFrame();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(uiVao_);

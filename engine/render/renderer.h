@@ -224,6 +224,8 @@ private:
     void drawProjectors(const Mat4& viewProj);
     void buildUI(Engine& engine, Vec2 screen);
     void drawUI(Vec2 screen);
+    // A partial frame draws only inside its dirty rectangle; any other frame everywhere.
+    void scissorToFrame();
     std::size_t frameSignature(Vec2 screen) const;
     // Partial redraw: what this frame does, and (for Partial) where.
     FrameKind planFrame(Vec2 screen, bool animated, bool redrawAll);
