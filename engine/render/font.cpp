@@ -212,15 +212,17 @@ std::vector<std::uint8_t> FontAtlas::serialise(const std::string& key) const {
 bool FontAtlas::load(const fs::path& file, const std::string& key) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return false;  // not made yet
-    std::vector<std::uint8_t> bytes(
-        static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) bytes.clear();
     auto reject = [&file](const char* why) {
         Log::write("font cache " + file.string() + " " + why + "; baking the font again");
         return false;
     };
+    // An atlas is about a megabyte: anything far larger is not ours to read into memory.
+    const std::streamoff size = in.tellg();
+    if (size > (std::streamoff{64} << 20)) return reject("is damaged");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) bytes.clear();
     std::uint64_t sum = 0;
     if (bytes.size() < sizeof kMagic + sizeof sum) return reject("is damaged");
     const std::size_t body = bytes.size() - sizeof sum;

@@ -111,6 +111,8 @@ public:
         static bool started = false;
         if (started) return;
         started = true;
+        // Without libEGL there is nothing to warm (and calling into it would abort).
+        if (!epoxy_has_egl()) return;
         thread_ = std::thread([this] {
             const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
             if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) return;
