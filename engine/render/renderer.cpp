@@ -23,6 +23,17 @@ namespace engine {
 
 namespace {
 
+// FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
+struct Fnv {
+    std::size_t h = 1469598103934665603ull;
+    template <class T>
+    void operator()(const T& v) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+};
+
 // Fills the bound array buffer with `bytes` of `data`; it grows (to twice the need) only when
 // too small, so steady frames refill it in place.
 void streamArrayBuffer(std::size_t& capacity, const void* data, std::size_t bytes) {
@@ -682,17 +693,11 @@ bool Renderer::partialAllowed() const {
                         [](const Camera* c) { return c->clearMode == Camera::ClearMode::Depth; });
 }
 
-std::size_t Renderer::viewSignature(Vec2 screen) const {
-    std::size_t h = 1469598103934665603ull;
-    auto value = [&h](const auto& v) {
-        const auto* b = reinterpret_cast<const unsigned char*>(&v);
-        for (std::size_t i = 0; i < sizeof v; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    };
+std::size_t Renderer::lensAndLightHash(Vec2 screen) const {
+    Fnv value;
     value(screen);
     value(scale_);
     for (const Camera* c : cameras_) {
-        value(c);
         value(c->pixelRect(screen));
         value(c->fieldOfView);
         value(c->nearClip);
@@ -702,7 +707,6 @@ std::size_t Renderer::viewSignature(Vec2 screen) const {
         value(c->clearColour);
         value(c->clearMode);
     }
-    value(sun_);
     if (sun_) {
         Quat q = sun_->transform().rotation();
         value(q);
@@ -710,7 +714,6 @@ std::size_t Renderer::viewSignature(Vec2 screen) const {
         value(sun_->intensity);
         value(sun_->shadows);
     }
-    value(environment_);
     if (environment_) {
         const Environment& e = *environment_;
         for (const Colour* c : {&e.ambient, &e.fogColour, &e.skyTop, &e.skyHorizon})
@@ -718,8 +721,18 @@ std::size_t Renderer::viewSignature(Vec2 screen) const {
         value(e.fogStart);
         value(e.fogEnd);
     }
+    return value.h;
+}
+
+std::size_t Renderer::viewSignature(Vec2 screen) const {
+    Fnv value;
+    value(lensAndLightHash(screen));
+    for (const Camera* c : cameras_)
+        value(c);
+    value(sun_);
+    value(environment_);
     value(uiHash_);
-    return h;
+    return value.h;
 }
 
 bool Renderer::viewsStill(Vec2 screen) const {
@@ -1469,24 +1482,11 @@ void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material&
 }
 
 std::size_t Renderer::frameSignature(Vec2 screen) const {
-    std::size_t h = 1469598103934665603ull;
-    auto bytes = [&h](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    };
-    auto value = [&](const auto& v) { bytes(&v, sizeof v); };
-    value(screen);
-    value(scale_);
+    Fnv value;
+    value(lensAndLightHash(screen));
     for (const Camera* c : cameras_) {
         Mat4 view = c->viewMatrix();
         value(view);
-        value(c->pixelRect(screen));
-        value(c->fieldOfView);
-        value(c->orthographic);
-        value(c->orthographicSize);
-        value(c->clearColour);
-        value(c->clearMode);
     }
     for (const auto* list : {&opaque_, &transparent_})
         for (const DrawItem& d : *list) {
@@ -1495,26 +1495,13 @@ std::size_t Renderer::frameSignature(Vec2 screen) const {
             value(d.colour);
             value(d.mode);
         }
-    if (sun_) {
-        Quat q = sun_->transform().rotation();
-        value(q);
-        value(sun_->colour);
-        value(sun_->intensity);
-    }
-    if (environment_) {
-        const Environment& e = *environment_;
-        for (const Colour* c : {&e.ambient, &e.fogColour, &e.skyTop, &e.skyHorizon})
-            value(*c);
-        value(e.fogStart);
-        value(e.fogEnd);
-    }
     for (const Projector* p : projectors_) {
         Mat4 vp = p->viewProjection();
         value(vp);
         value(p->material().getTexture("_ShadowTex"));
     }
     value(uiHash_);
-    return h;
+    return value.h;
 }
 
 void Renderer::buildUI(Engine& engine, Vec2 screen) {

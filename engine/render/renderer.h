@@ -226,6 +226,9 @@ private:
     void drawUI(Vec2 screen);
     // A partial frame draws only inside its dirty rectangle; any other frame everywhere.
     void scissorToFrame();
+    // What both signatures below share: screen, scale, each camera's lens and viewport, sun
+    // and environment.
+    std::size_t lensAndLightHash(Vec2 screen) const;
     std::size_t frameSignature(Vec2 screen) const;
     // Partial redraw: what this frame does, and (for Partial) where.
     FrameKind planFrame(Vec2 screen, bool animated, bool redrawAll);
