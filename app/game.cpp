@@ -111,6 +111,12 @@ public:
                                         true, true, dataDir}) {
         gStartup.add("window");
         renderer_ = std::make_unique<engine::Renderer>(font_.get());
+        // Under a software driver a picture that changes in one place is shown by copying
+        // that place only, from a back buffer that keeps the rest. FT_SWAP_ONLY=1 shows every
+        // frame by a swap, to measure the difference.
+        const char* swapOnly = std::getenv("FT_SWAP_ONLY");
+        renderer_->setWindowKeepsPicture(window_.canShowRect() &&
+                                         !(swapOnly && std::string(swapOnly) == "1"));
         gStartup.add("renderer");
         engine.input().setScreenSize(window_.size());
         engine.setDrawHook([this] { draw(); });
@@ -147,7 +153,7 @@ private:
     }
 
     void draw() {
-        if (window_.screenshotRequested()) renderer_->invalidate();
+        if (window_.screenshotRequested() || window_.takeExposed()) renderer_->invalidate();
         renderer_->draw(engine_);
         if (stats_ && firstShown_ == 0) gStartup.add("drawn");
         // An unchanged picture is not drawn again: an idle menu costs next to nothing.
@@ -161,7 +167,10 @@ private:
             shot_.clear();
         }
         if (window_.screenshotRequested()) window_.takeRequestedScreenshot();
-        window_.swap();
+        if (const auto& r = renderer_->shownRect())
+            window_.showRect(r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
+        else
+            window_.swap();
         if (stats_ && firstShown_ == 0) firstShown_ = steadyNs();
         ++drawn_;
         drawCalls_ += renderer_->stats().drawCalls;

@@ -593,6 +593,7 @@ void Renderer::draw(Engine& engine) {
         animated |= o.drawnFrame < changedFrame_;
     if (!animated && !forceDraw_ && sameFrames_ >= 2) {
         drew_ = false;
+        shown_.reset();
         return;
     }
     drew_ = true;
@@ -612,7 +613,9 @@ void Renderer::draw(Engine& engine) {
         view = glm::max(glm::round(screen * scale_), Vec2(1));
         scene = &sceneTarget(static_cast<int>(view.x), static_cast<int>(view.y));
     }
-    const unsigned keptFbo = kind == FrameKind::Straight ? 0 : kept_->glFramebuffer();
+    // The kept picture is the window's back buffer where the window keeps it.
+    const bool inWindow = options_.windowKeepsPicture;
+    const unsigned keptFbo = kind == FrameKind::Straight || inWindow ? 0 : kept_->glFramebuffer();
     sceneFbo_ = scene ? scene->glFramebuffer() : keptFbo;
     uiFbo_ = keptFbo;
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
@@ -640,7 +643,12 @@ void Renderer::draw(Engine& engine) {
     sceneFbo_ = 0;
 
     drawUI(screen);
-    if (kind != FrameKind::Straight) present(screen);
+    shown_.reset();
+    if (kind != FrameKind::Straight && !inWindow) present(screen);
+    if (kind != FrameKind::Straight && inWindow)
+        shown_ = kind == FrameKind::Partial
+                     ? dirty_
+                     : PixelRect{0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)};
     partialFrame_ = keepLight_ = scissorShadow_ = false;
     uiFbo_ = 0;
     glDisable(GL_SCISSOR_TEST);
@@ -683,6 +691,13 @@ void Renderer::setPartialRedraw(bool on) {
     keptValid_ = false;
     keptViews_.clear();
     drawnItems_.clear();
+}
+
+void Renderer::setWindowKeepsPicture(bool on) {
+    if (options_.windowKeepsPicture == on) return;
+    options_.windowKeepsPicture = on;
+    kept_.reset();
+    keptValid_ = false;
 }
 
 bool Renderer::partialAllowed() const {
@@ -855,7 +870,9 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
         return FrameKind::Straight;
     }
     const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
-    if (!kept_ || kept_->width() != w || kept_->height() != h)
+    if (options_.windowKeepsPicture)
+        kept_.reset();
+    else if (!kept_ || kept_->width() != w || kept_->height() != h)
         kept_ = std::make_unique<RenderTexture>(w, h, true);
     keptValid_ = true;
     return FrameKind::Keep;

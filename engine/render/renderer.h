@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,18 @@ public:
         // post passes, projectors, water or live particles.
         bool partialRedraw = true;
         float partialShare = 0.4f;
+        // The window shows a rectangle of its back buffer by copying it, and the back buffer
+        // keeps its pixels (Window::showRect): then the back buffer is the kept picture, with
+        // no offscreen copy, and a partial frame is shown by copying only its rectangle.
+        bool windowKeepsPicture = false;
+    };
+    // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
+    struct PixelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+        void add(const PixelRect& r);
+        PixelRect clipped(const PixelRect& r) const;
     };
     // Compiles the shaders and bakes the font; throws std::runtime_error with the reason.
     Renderer();
@@ -106,6 +119,12 @@ public:
     // Turns partial redraw on or off; off, the next frame draws in full into the window.
     void setPartialRedraw(bool on);
     bool partialRedraw() const { return options_.partialRedraw; }
+    // See Options::windowKeepsPicture; a change takes effect with a full frame.
+    void setWindowKeepsPicture(bool on);
+    // With windowKeepsPicture, after a drawn frame: the part of the back buffer to show by
+    // copying (empty when nothing changed). Nullopt when the frame is shown by a swap, after
+    // which the back buffer counts as lost.
+    const std::optional<PixelRect>& shownRect() const { return shown_; }
 
     // BlitBackend.
     void blit(RenderTexture& source, RenderTexture* destination, Material& material,
@@ -166,14 +185,6 @@ private:
         std::size_t operator()(const ItemKey& k) const {
             return std::hash<const void*>{}(k.owner) ^ (static_cast<std::size_t>(k.part) << 1);
         }
-    };
-    // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
-    struct PixelRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x1 <= x0 || y1 <= y0; }
-        long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
-        void add(const PixelRect& r);
-        PixelRect clipped(const PixelRect& r) const;
     };
     enum class FrameKind { Straight, Keep, Partial };
     // A camera's pose when the kept picture was drawn.
@@ -338,6 +349,7 @@ private:
     // Culls with a frustum narrowed to the dirty rectangle (identity: the whole view).
     Mat4 cullAdjust_{1};
     unsigned uiFbo_ = 0;  // where the UI is drawn: the window or the kept target
+    std::optional<PixelRect> shown_;
     int sameFrames_ = 0;
     bool drew_ = false, forceDraw_ = false;
     long frame_ = 0;

@@ -22,6 +22,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/window/rect_copy.h"
 
 namespace engine {
 
@@ -94,6 +95,12 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_IN
 // hand-over cost (measured: level1's frames are fastest at eight on a 15-core machine). Read
 // when the GL driver loads, so it is set before the window; hardware drivers ignore it, and
 // a value someone set is kept.
+// Mesa's CPU rasterisers, by the name the current context gives.
+bool softwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
+
 void limitSoftwareGlThreads() {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     setenv("LP_NUM_THREADS", std::to_string(std::min(cores, 8u)).c_str(), 0);
@@ -196,6 +203,10 @@ Window::Window(const WindowOptions& o)
     }
     SDL_GL_MakeCurrent(window_, context_);
     setVsync(o.vsync);
+    if (softwareRenderer()) {
+        rectCopier_ = std::make_unique<RectCopier>(window_);
+        if (!rectCopier_->usable()) rectCopier_.reset();
+    }
     openControllers();
     for (int i = 0; i < SDL_NumSensors(); ++i)
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
@@ -333,6 +344,8 @@ void Window::handle(Engine& engine, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) in.setScreenSize(size());
+            exposed_ |= e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
             break;
         case SDL_CONTROLLERDEVICEADDED:
             openControllers();
@@ -381,6 +394,29 @@ void Window::handle(Engine& engine, const SDL_Event& e) {
 
 void Window::swap() {
     SDL_GL_SwapWindow(window_);
+}
+
+bool Window::canShowRect() const {
+    return rectCopier_ != nullptr;
+}
+
+void Window::showRect(int x, int y, int w, int h) {
+    if (!rectCopier_) {
+        swap();
+        return;
+    }
+    // Past the window's edge the X server refuses the copy, and Xlib ends the process for it.
+    const Vec2 s = size();
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, static_cast<int>(s.x)),
+              y1 = std::min(y + h, static_cast<int>(s.y));
+    if (x1 > x0 && y1 > y0) rectCopier_->copy(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool Window::takeExposed() {
+    const bool was = exposed_;
+    exposed_ = false;
+    return was;
 }
 
 void Window::saveScreenshot(const std::filesystem::path& path) const {

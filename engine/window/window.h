@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/core/math.h"
@@ -21,6 +22,7 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
+class RectCopier;
 
 struct WindowOptions {
     std::string title = "Farm Tractor";
@@ -46,6 +48,17 @@ public:
     void pump(Engine& engine);
     // Shows the frame drawn since the last swap.
     void swap();
+    // True when the window can show a rectangle of its back buffer by copying it there, the
+    // back buffer keeping its pixels: under a software GL driver on X. On a GPU the swap is
+    // cheap and keeps to the display's refresh, which a copy does not.
+    bool canShowRect() const;
+    // Shows [x, x + w) x [y, y + h) of the back buffer (GL window pixels from the bottom left)
+    // by copying it to the window; the back buffer is left as it is. Falls back to swap()
+    // where canShowRect() is false.
+    void showRect(int x, int y, int w, int h);
+    // True once after the window system lost part of the shown picture (the window was
+    // covered or resized): the next frame must be drawn and shown in full.
+    bool takeExposed();
 
     // Drawable size in pixels.
     Vec2 size() const;
@@ -81,6 +94,8 @@ private:
     bool fullscreen_ = false;
     bool vsync_ = true;
     bool screenshotRequested_ = false;
+    bool exposed_ = false;
+    std::unique_ptr<RectCopier> rectCopier_;  // null: swaps only
     std::filesystem::path screenshotFolder_;
     std::filesystem::path lastScreenshot_;
     bool triggerGas_ = false, triggerBrake_ = false;

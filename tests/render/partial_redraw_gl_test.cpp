@@ -15,6 +15,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "tests/render/window_pixels.h"
 
 namespace engine {
 namespace {
@@ -104,14 +105,41 @@ public:
         mover->transform().setLocalPosition({-4 + 0.8f * i, 2.2f, 8});
         mover->transform().setLocalEulerAngles({0, 9.0f * i, 0});
     }
+    // Draws a frame and shows it as the game does; returns the back buffer as drawn.
     std::vector<unsigned char> draw() {
         window->pump(engine);
         engine.input().setScreenSize(screen);
         renderer->draw(engine);
-        std::vector<unsigned char> px(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window->swap();
+        std::vector<unsigned char> px = read(GL_BACK);
+        if (const auto& r = renderer->shownRect())
+            window->showRect(r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
+        else
+            window->swap();
         return px;
+    }
+    // The window's back buffer, or what it shows (GL_FRONT).
+    std::vector<unsigned char> read(GLenum buffer) const {
+        if (buffer == GL_FRONT) {
+            auto px = test::windowPixels(window->handle(), kW, kH);
+            EXPECT_FALSE(px.empty()) << "the window's pixels could not be read";
+            return px;
+        }
+        std::vector<unsigned char> px(kW * kH * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+    // Pixels whose colour differs by more than `tolerance` in a channel.
+    static long differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                          int tolerance = 0) {
+        long n = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            bool close = true;
+            for (int c = 0; c < 3; ++c)
+                close &= std::abs(a[i + c] - b[i + c]) <= tolerance;
+            n += !close;
+        }
+        return n;
     }
     // Frames with the mover stepping until they redraw only around it.
     void settle() {
@@ -165,6 +193,63 @@ TEST_F(PartialRedrawGL, PartialFramesEndUpAsAFullRedrawOfTheSameState) {
     // round the other way: a colour one step off, and now and then a shadow tap comparing
     // two nearly equal depths that goes the other way.
     EXPECT_LE(apart, 10) << "the kept picture looks as one drawn straight into the window";
+}
+
+// Where the window shows a rectangle by copying it, the back buffer keeps the rest: a copied
+// rectangle changes only itself on screen, and the back buffer stays as drawn.
+TEST_F(PartialRedrawGL, ShowingARectangleCopiesOnlyIt) {
+    if (!window->canShowRect()) GTEST_SKIP() << "this GL driver swaps only";
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window->showRect(0, 0, kW, kH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(40, 30, 100, 50);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    const auto back = read(GL_BACK);
+    glScissor(0, 0, kW, kH);
+    window->showRect(50, 40, 20, 10);             // a part of the green only
+    window->showRect(-20, kH - 5, kW + 100, 50);  // off the window: only what is on it
+    const auto shown = read(GL_FRONT);
+    auto at = [](const std::vector<unsigned char>& px, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
+        return std::string(px[i] > 128 ? "r" : "") + (px[i + 1] > 128 ? "g" : "");
+    };
+    EXPECT_EQ(at(shown, 55, 45), "g");
+    EXPECT_EQ(at(shown, 45, 35), "r") << "green outside the copied rectangle reached the window";
+    EXPECT_EQ(at(shown, 200, 150), "r");
+    const auto after = read(GL_BACK);
+    EXPECT_EQ(at(after, 45, 35), "g");
+    EXPECT_EQ(differing(back, after), 0) << "showing changed the back buffer";
+}
+
+// With the kept picture in the window's back buffer, what the window shows after partial
+// frames, each copying only its rectangle, is the full redraw of the same state.
+TEST_F(PartialRedrawGL, PartialFramesShownByCopyingTheirRectangles) {
+    if (!window->canShowRect()) GTEST_SKIP() << "this GL driver swaps only";
+    renderer->setWindowKeepsPicture(true);
+    settle();
+    long copied = 0;
+    for (int i = 4; i < 16; ++i) {
+        step(i);
+        draw();
+        ASSERT_TRUE(renderer->shownRect().has_value());
+        copied += renderer->shownRect()->area();
+        EXPECT_TRUE(renderer->stats().partial);
+    }
+    EXPECT_LT(copied, 12L * kW * kH / 2) << "partial frames copy their rectangles only";
+    const auto shown = read(GL_FRONT);
+
+    renderer->setPartialRedraw(false);
+    renderer->invalidate();
+    draw();
+    EXPECT_FALSE(renderer->shownRect().has_value()) << "a straight frame is swapped";
+    const auto straight = read(GL_FRONT);
+    // As in the kept-target case: drawn into the window either way, so this close.
+    EXPECT_LE(differing(shown, straight, 1), 10);
 }
 
 // Anything that changes the whole view draws the frame in full; a follow camera's sub-pixel
