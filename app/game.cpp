@@ -224,6 +224,8 @@ int run(const Options& o) {
         return 2;
     }
     gStartup.add("main");
+    // Before the font thread and the driver's threads read the environment.
+    if (windowed) engine::Window::setDriverEnvironment();
     engine::Log::clearSinks();
     engine::Log::toMemory();
     if (!scenario) engine::Log::toConsole();

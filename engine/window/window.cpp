@@ -89,18 +89,20 @@ float stick(Sint16 raw) {
     return std::copysign((std::abs(v) - kStickDeadZone) / (1 - kStickDeadZone), v);
 }
 
-constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO;
+// Gamepads and sensors: opened after the first frame is shown (they take SDL 6-12 ms to scan).
+constexpr Uint32 kInputSubsystems = SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
 
-// Mesa's software rasteriser starts one thread per core; past eight more threads only add
-// hand-over cost (measured: level1's frames are fastest at eight on a 15-core machine). Read
-// when the GL driver loads, so it is set before the window; hardware drivers ignore it, and
-// a value someone set is kept.
 // Mesa's CPU rasterisers, by the name the current context gives.
 bool softwareRenderer() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
 }
 
+// Mesa's software rasteriser starts one thread per core; past eight more threads only add
+// hand-over cost (measured: level1's frames are fastest at eight on a 15-core machine). Read
+// when the GL driver loads, so it is set before the window; hardware drivers ignore it, and
+// a value someone set is kept.
 void limitSoftwareGlThreads() {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     setenv("LP_NUM_THREADS", std::to_string(std::min(cores, 8u)).c_str(), 0);
@@ -141,6 +143,10 @@ private:
 
 }  // namespace
 
+void Window::setDriverEnvironment() {
+    limitSoftwareGlThreads();
+}
+
 void Window::openDisplay() {
     // An X server can turn a new client away for a moment right after another one left
     // (Xvfb does, when windows open one after another as in the tests and the smoke run):
@@ -173,7 +179,7 @@ void Window::openDisplay() {
 
 Window::Window(const WindowOptions& o)
     : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
-    limitSoftwareGlThreads();
+    setDriverEnvironment();
     DriverWarmer warmer;
     openDisplay();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -207,6 +213,15 @@ Window::Window(const WindowOptions& o)
         rectCopier_ = std::make_unique<RectCopier>(window_);
         if (!rectCopier_->usable()) rectCopier_.reset();
     }
+}
+
+void Window::openInputDevices() {
+    inputOpen_ = true;
+    if (SDL_InitSubSystem(kInputSubsystems) != 0) {
+        Log::write(std::string("no gamepads or sensors (SDL: ") + SDL_GetError() + ")");
+        return;
+    }
+    inputSubsystems_ = true;
     openControllers();
     for (int i = 0; i < SDL_NumSensors(); ++i)
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
@@ -218,6 +233,7 @@ Window::Window(const WindowOptions& o)
 Window::~Window() {
     if (accelerometer_) SDL_SensorClose(accelerometer_);
     if (pad_) SDL_GameControllerClose(pad_);
+    if (inputSubsystems_) SDL_QuitSubSystem(kInputSubsystems);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(kSubsystems);
@@ -272,6 +288,8 @@ void Window::pump(Engine& engine) {
             [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
         clipboardFor_ = &engine;
     }
+    // The first pump comes before the first frame; devices join from the second.
+    if (!inputOpen_ && pumps_++ > 0) openInputDevices();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(engine, e);

@@ -43,6 +43,11 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Sets what the GL driver reads from the environment when it loads. The environment is
+    // not safe to change while other threads read it: call this before starting any (the
+    // constructor calls it too, which is harmless once set).
+    static void setDriverEnvironment();
+
     // Reads every pending event into engine.input(), the screen size and the platform
     // (quit, clipboard). Call once a frame, before engine.frame().
     void pump(Engine& engine);
@@ -83,6 +88,7 @@ private:
     // Starts SDL video on a real display; throws "no display available (...)" otherwise.
     void openDisplay();
     void handle(Engine& engine, const SDL_Event& e);
+    void openInputDevices();
     void openControllers();
     void readSensors(Engine& engine);
 
@@ -91,6 +97,8 @@ private:
     _SDL_GameController* pad_ = nullptr;
     _SDL_Sensor* accelerometer_ = nullptr;
     bool padHasAccel_ = false;
+    bool inputOpen_ = false, inputSubsystems_ = false;
+    int pumps_ = 0;
     bool fullscreen_ = false;
     bool vsync_ = true;
     bool screenshotRequested_ = false;
