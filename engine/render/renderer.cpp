@@ -180,6 +180,7 @@ Renderer::Renderer(FontAtlas font, Options options)
     copy_ = LazyProgram("copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
     underwater_ = LazyProgram("underwater", kFullscreenVertex, kUnderwaterFragment, "_MainTex", 0);
     overlay_ = LazyProgram("overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
+    depth_ = LazyProgram("depth", kDepthVertex, kShadowFragment);
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
@@ -1285,6 +1286,16 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         visible_.push_back(&d);
     }
     buildRuns(true, true);
+    if (partialFrame_ && options_.depthPrepass && !runs_.empty()) {
+        // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        depth_->use();
+        depth_->set("uViewProj", viewProj);
+        for (const Run& run : runs_)
+            drawRun(run, nullptr, false);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mesh_->use();
+    }
     long sinceFlush = 0;
     for (const Run& run : runs_) {
         drawRun(run, mesh_.get(), false);

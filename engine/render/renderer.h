@@ -75,6 +75,12 @@ public:
         // post passes, projectors, water or live particles.
         bool partialRedraw = true;
         float partialShare = 0.4f;
+        // A partial frame lays down its rectangle's depth first with a depth-only program,
+        // so each pixel there is shaded once, not once for every surface behind the nearest
+        // (the garage: floor, turntable and tractor parts; 78 -> 55 % of a core under
+        // llvmpipe). Full frames skip it: in play the vertex work it doubles cost more than
+        // the pixels it saved (level 19's frames 13.9 -> 20.3 ms).
+        bool depthPrepass = true;
         // The window shows a rectangle of its back buffer by copying it, and the back buffer
         // keeps its pixels (Window::showRect): then the back buffer is the kept picture, with
         // no offscreen copy, and a partial frame is shown by copying only its rectangle.
@@ -277,7 +283,7 @@ private:
 
     Options options_;
     std::unique_ptr<gl::Program> mesh_, shadow_, sky_, ui_;
-    LazyProgram water_, particle_, projector_, copy_, underwater_, overlay_;
+    LazyProgram water_, particle_, projector_, copy_, underwater_, overlay_, depth_;
     std::unordered_map<std::string, GpuMesh> meshes_;
     std::unordered_map<std::string, GpuMesh> farMeshes_;  // count 0: the prop has none
     std::unordered_map<std::string, GpuMesh> fartherMeshes_;

@@ -80,6 +80,8 @@ out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
 flat out float vAlpha;
 flat out float vReceive;
+// The depth pre-pass (kDepthVertex) must land on exactly these depths.
+invariant gl_Position;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vec3 n = normalize(iNormal * aNormal);
@@ -169,6 +171,19 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 3) in mat4 iModel;  // per instance
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * (iModel * vec4(aPosition, 1.0)); }
+)";
+
+// Depth only, for a camera's pre-pass: the surface's positions to the bit (both invariant).
+inline constexpr const char* kDepthVertex = R"(#version 330 core
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iModel;  // per instance
+uniform mat4 uViewProj;
+invariant gl_Position;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
+}
 )";
 
 inline constexpr const char* kShadowFragment = R"(#version 330 core
