@@ -1,6 +1,7 @@
 // Partial redraw through a real window and GL context: frames that redraw only what moved
 // over the kept picture must end up exactly as a full redraw, and anything that changes the
 // whole view must draw in full. Runs only where a display exists (xvfb-run); skipped otherwise.
+#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,38 @@ TEST_F(PartialRedrawGL, PartialFramesShownByCopyingTheirRectangles) {
     const auto straight = read(GL_FRONT);
     // As in the kept-target case: drawn into the window either way, so this close.
     EXPECT_LE(differing(shown, straight, 1), 10);
+}
+
+// A window laid over the game's and taken away again leaves a hole in what it shows, which
+// no partial frame would mend: the window reports it once, and the frame after draws in full.
+TEST_F(PartialRedrawGL, ACoveredWindowDrawsItsNextFrameInFull) {
+    renderer->setWindowKeepsPicture(window->canShowRect());
+    settle();
+    draw();
+    window->takeExposed();  // whatever the window system sent while it opened
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window->handle(), &x, &y);
+    SDL_Window* cover = SDL_CreateWindow("cover", x + 20, y + 20, 120, 80, SDL_WINDOW_SHOWN);
+    ASSERT_NE(cover, nullptr) << SDL_GetError();
+    SDL_PumpEvents();
+    SDL_DestroyWindow(cover);
+    bool exposed = false;
+    for (int i = 0; i < 50 && !exposed; ++i) {  // the server's events come when they come
+        SDL_Delay(5);
+        window->pump(engine);
+        exposed = window->takeExposed();
+    }
+    ASSERT_TRUE(exposed) << "no expose after the cover went";
+    EXPECT_FALSE(window->takeExposed()) << "reported once";
+    renderer->invalidate();  // what the game does on it
+    step(4);
+    draw();
+    EXPECT_FALSE(renderer->stats().partial);
+    if (window->canShowRect()) {
+        ASSERT_TRUE(renderer->shownRect().has_value());
+        EXPECT_EQ(renderer->shownRect()->area(), static_cast<long>(kW) * kH) << "shown in full";
+        EXPECT_EQ(differing(read(GL_FRONT), read(GL_BACK)), 0);
+    }
 }
 
 // Anything that changes the whole view draws the frame in full; a follow camera's sub-pixel
