@@ -645,11 +645,12 @@ void Renderer::draw(Engine& engine) {
 
     drawUI(screen);
     shown_.reset();
-    if (kind != FrameKind::Straight && !inWindow) present(screen);
     if (kind != FrameKind::Straight && inWindow)
         shown_ = kind == FrameKind::Partial
                      ? dirty_
                      : PixelRect{0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)};
+    else if (kind != FrameKind::Straight)
+        present(screen);
     partialFrame_ = keepLight_ = scissorShadow_ = false;
     uiFbo_ = 0;
     glDisable(GL_SCISSOR_TEST);

@@ -216,7 +216,6 @@ Window::Window(const WindowOptions& o)
 }
 
 void Window::openInputDevices() {
-    inputOpen_ = true;
     if (SDL_InitSubSystem(kInputSubsystems) != 0) {
         Log::write(std::string("no gamepads or sensors (SDL: ") + SDL_GetError() + ")");
         return;
@@ -289,7 +288,7 @@ void Window::pump(Engine& engine) {
         clipboardFor_ = &engine;
     }
     // The first pump comes before the first frame; devices join from the second.
-    if (!inputOpen_ && pumps_++ > 0) openInputDevices();
+    if (pumps_ < 2 && ++pumps_ == 2) openInputDevices();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(engine, e);

@@ -97,8 +97,8 @@ private:
     _SDL_GameController* pad_ = nullptr;
     _SDL_Sensor* accelerometer_ = nullptr;
     bool padHasAccel_ = false;
-    bool inputOpen_ = false, inputSubsystems_ = false;
-    int pumps_ = 0;
+    bool inputSubsystems_ = false;
+    int pumps_ = 0;  // counted up to 2, when gamepads and sensors open
     bool fullscreen_ = false;
     bool vsync_ = true;
     bool screenshotRequested_ = false;

@@ -34,6 +34,7 @@ class Gamepad : public ::testing::TestWithParam<Control> {
 public:
     Engine engine;
     std::unique_ptr<Window> window;
+    bool joysticks = false;
     int device = -1;
     SDL_Joystick* pad = nullptr;
 
@@ -55,8 +56,9 @@ public:
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
         desc.name = "test pad";
-        SDL_InitSubSystem(
-            SDL_INIT_JOYSTICK);  // the virtual device needs it; the window adds the rest
+        // The virtual device needs joysticks; the window adds the rest.
+        joysticks = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        ASSERT_TRUE(joysticks) << SDL_GetError();
         device = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(device, 0) << SDL_GetError();
         pad = SDL_JoystickOpen(device);
@@ -68,7 +70,7 @@ public:
     void TearDown() override {
         if (pad) SDL_JoystickClose(pad);
         if (device >= 0) SDL_JoystickDetachVirtual(device);
-        if (pad || device >= 0) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        if (joysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         window.reset();
     }
     void pump(int times) {
