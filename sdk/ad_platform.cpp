@@ -21,6 +21,7 @@ void AdPlatform::reset() {
     left_ = length_ = 0;
     ended_ = {};
     videoOverride_ = -1;
+    onShown_ = {};
 }
 
 void AdPlatform::attach(engine::Engine& engine, const NetworkSettings& s) {
@@ -64,13 +65,14 @@ void AdPlatform::load(AdKind kind, std::function<void(bool)> answer) {
     std::lock_guard lock(mutex_);
     ++loads_[static_cast<std::size_t>(kind)];
     if (!worker_) return;
-    worker_->schedule(settings_.latency, [this, answer = std::move(answer)] {
+    // A load keeps the fill of the moment it was asked for.
+    const double fill = settings_.none ? 0.0 : settings_.fill;
+    worker_->schedule(settings_.latency, [this, fill, answer = std::move(answer)] {
         bool filled;
         {
             // Drawn as the answers come, in their fixed order, so a seed gives one story.
             std::lock_guard l(mutex_);
-            double p = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
-            filled = !settings_.none && p < settings_.fill;
+            filled = std::uniform_real_distribution<double>(0.0, 1.0)(random_) < fill;
         }
         answer(filled);
     });
@@ -132,12 +134,15 @@ std::vector<BannerState> AdPlatform::banners() const {
 
 bool AdPlatform::showFullscreen(FullscreenKind kind, double length,
                                 std::function<void(Ending)> ended) {
-    std::lock_guard lock(mutex_);
-    if (fullscreen_ != FullscreenKind::None) return false;
-    fullscreen_ = kind;
-    left_ = length_ = length;
-    ended_ = std::move(ended);
-    if (engine_) engine_->input().setBlocked(true);
+    {
+        std::lock_guard lock(mutex_);
+        if (fullscreen_ != FullscreenKind::None) return false;
+        fullscreen_ = kind;
+        left_ = length_ = length;
+        ended_ = std::move(ended);
+        if (engine_) engine_->input().setBlocked(true);
+    }
+    if (onShown_) onShown_();
     return true;
 }
 

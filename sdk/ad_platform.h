@@ -91,6 +91,9 @@ public:
     bool showFullscreen(FullscreenKind kind, double length, std::function<void(Ending)> ended);
     void endFullscreen(Ending how);
     FullscreenKind fullscreen() const;
+    // Main loop: called when a full-screen ad has gone up, so what covers the game is there
+    // before the next input is read.
+    void setOnShown(std::function<void()> f) { onShown_ = std::move(f); }
     double fullscreenLeft() const;  // seconds of video left; 0 for an interstitial
     double fullscreenLength() const;
     // Main loop, once a frame: plays the video on; one that reaches its end finishes.
@@ -123,6 +126,7 @@ private:
     double left_ = 0, length_ = 0;
     std::function<void(Ending)> ended_;
     int videoOverride_ = -1;
+    std::function<void()> onShown_;
 };
 
 const char* positionName(AdPosition p);  // "top-left", ..., "bottom-right"

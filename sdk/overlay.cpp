@@ -52,9 +52,11 @@ AdSystem::AdSystem(engine::Engine& engine, const NetworkSettings& settings) : en
     RewardedVideo::instance().reset();
     VideoAds::reset();
     AdPlatform::get().attach(engine, settings);
+    AdPlatform::get().setOnShown([this] { sync(); });
 }
 
 AdSystem::~AdSystem() {
+    AdPlatform::get().setOnShown({});
     AdPlatform::get().detach();
 }
 
@@ -73,11 +75,12 @@ void AdSystem::endFrame() {
 
 void AdSystem::forget(Object& o) {
     if (&o == root_) {
-        root_ = fullscreen_ = nullptr;
+        root_ = fullscreen_ = bannerLayer_ = nullptr;
         banners_.clear();
         return;
     }
     if (&o == fullscreen_) fullscreen_ = nullptr;
+    if (&o == bannerLayer_) bannerLayer_ = nullptr;
     std::erase_if(banners_, [&o](auto& kv) { return kv.second == &o; });
 }
 
@@ -147,6 +150,9 @@ Object* AdSystem::root() {
     auto* canvas = root_->addComponent<engine::Canvas>();
     canvas->sortOrder = 30000;  // above every scene's canvas
     root_->addComponent<AdOverlay>();
+    // Banners in a layer of their own, so the full-screen ad after it covers every one.
+    bannerLayer_ = element(engine_, "Banners", root_, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+    bannerLayer_->getComponent<engine::UIRect>()->anchorMax = {1, 1};
     return root_;
 }
 
@@ -177,7 +183,8 @@ void AdSystem::syncBanners(const std::vector<BannerState>& banners) {
         if (!o) {
             Vec2 a = anchorOf(b.position);
             Vec2 size{static_cast<float>(b.width), static_cast<float>(b.height)};
-            o = element(engine_, "Banner" + std::to_string(b.id), root(), a, a, {0, 0}, size);
+            root();
+            o = element(engine_, "Banner" + std::to_string(b.id), bannerLayer_, a, a, {0, 0}, size);
             auto* img = o->addComponent<engine::Image>();
             img->colour = Colour{0.97f, 0.97f, 0.94f, 1};
             img->outline = Colour{0.2f, 0.45f, 0.85f, 1};
@@ -201,7 +208,7 @@ void AdSystem::syncFullscreen() {
         fullscreen_ = element(engine_, "Fullscreen", root(), {0, 0}, {0, 0}, {0, 0}, {0, 0});
         auto* r = fullscreen_->getComponent<engine::UIRect>();
         r->anchorMax = {1, 1};
-        fullscreen_->addComponent<engine::Image>()->colour = Colour{0.08f, 0.1f, 0.16f, 0.97f};
+        fullscreen_->addComponent<engine::Image>()->colour = Colour{0.08f, 0.1f, 0.16f, 1};
         label(engine_, fullscreen_, "Title", {0.5f, 0.4f}, {0, 0}, {900, 80}, 46);
         label(engine_, fullscreen_, "Detail", {0.5f, 0.55f}, {0, 0}, {900, 60}, 28);
         button(engine_, fullscreen_, "Close", {-24, 24}, {72, 72}, "close", "Close");

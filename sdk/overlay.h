@@ -45,6 +45,7 @@ private:
     engine::Engine& engine_;
     engine::Object* root_ = nullptr;
     engine::Object* fullscreen_ = nullptr;
+    engine::Object* bannerLayer_ = nullptr;
     std::map<long, engine::Object*> banners_;
 };
 
