@@ -52,7 +52,10 @@ AdSystem::AdSystem(engine::Engine& engine, const NetworkSettings& settings) : en
     RewardedVideo::instance().reset();
     VideoAds::reset();
     AdPlatform::get().attach(engine, settings);
-    AdPlatform::get().setOnShown([this] { sync(); });
+    AdPlatform::get().setOnShown([this] {
+        shownFrame_ = engine_.time().frameCount();
+        sync();
+    });
 }
 
 AdSystem::~AdSystem() {
@@ -63,8 +66,10 @@ AdSystem::~AdSystem() {
 void AdSystem::lateFrame() {
     AdPlatform& p = AdPlatform::get();
     p.tick(engine_.time().unscaledDeltaTime());
-    // Escape is also the back key of a phone and the pad's B.
-    if (p.fullscreen() != FullscreenKind::None && engine_.input().rawKeyDown("escape"))
+    // Escape is also the back key of a phone and the pad's B. The press that led to the ad
+    // (a back key that opened the quit dialog) does not also close it.
+    if (p.fullscreen() != FullscreenKind::None && engine_.input().rawKeyDown("escape") &&
+        engine_.time().frameCount() != shownFrame_)
         closeFullscreen();
     sync();
 }

@@ -47,6 +47,7 @@ private:
     engine::Object* fullscreen_ = nullptr;
     engine::Object* bannerLayer_ = nullptr;
     std::map<long, engine::Object*> banners_;
+    long shownFrame_ = -1;  // the frame in which the full-screen ad on screen went up
 };
 
 // The network as content/settings.json sets it ("ads.network"); `none` (--ads none) makes
