@@ -68,25 +68,30 @@ void end(engine::ScenarioStep& s, sdk::Ending how) {
     s.engine().input().setBlocked(p.fullscreen() != sdk::FullscreenKind::None);
 }
 
+void finish(engine::ScenarioStep& s) {
+    end(s, sdk::Ending::Finished);
+}
+void skip(engine::ScenarioStep& s) {
+    end(s, sdk::Ending::Skipped);
+}
+void close(engine::ScenarioStep& s) {
+    end(s, sdk::Ending::Closed);
+}
+
 void ads(engine::ScenarioStep& s) {
+    using Sub = void (*)(engine::ScenarioStep&);
+    static const std::array<std::pair<const char*, Sub>, 7> subcommands{
+        {{"fill", fill},
+         {"latency", latency},
+         {"video-ready", videoReady},
+         {"wait", wait},
+         {"finish", finish},
+         {"skip", skip},
+         {"close", close}}};
     s.need(1);
-    const std::string& what = s.t[1].text;
-    if (what == "fill")
-        fill(s);
-    else if (what == "latency")
-        latency(s);
-    else if (what == "video-ready")
-        videoReady(s);
-    else if (what == "wait")
-        wait(s);
-    else if (what == "finish")
-        end(s, sdk::Ending::Finished);
-    else if (what == "skip")
-        end(s, sdk::Ending::Skipped);
-    else if (what == "close")
-        end(s, sdk::Ending::Closed);
-    else
-        s.error("ads fill|latency|video-ready|wait|finish|skip|close, got " + what);
+    for (auto& [name, run] : subcommands)
+        if (s.t[1].text == name) return run(s);
+    s.error("ads fill|latency|video-ready|wait|finish|skip|close, got " + s.t[1].text);
 }
 
 void banner(engine::ScenarioStep& s) {
