@@ -150,7 +150,8 @@ void AdsManager::attachRewardedHandlers() {
 }
 
 void AdsManager::ShowRewardBasedVideo() {
-    if (rewardBasedVideo && rewardBasedVideo->isLoaded()) {
+    if (!rewardBasedVideo) return;  // nothing before the first rewarded request
+    if (rewardBasedVideo->isLoaded()) {
         rewardBasedVideo->show();
         return;
     }
@@ -235,7 +236,8 @@ void AdsManager::showOrrinAdmob() {
 }
 
 void AdsManager::ShowAdmobOrrin() {
-    if (interstitial && interstitial->isLoaded()) {
+    if (!interstitial) return;  // nothing before the start-up
+    if (interstitial->isLoaded()) {
         interstitial->show();
         return;
     }
