@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ads/ads.h"
+#include "app/ad_scenario.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
@@ -28,6 +29,7 @@
 #include "engine/window/window.h"
 #include "game/register.h"
 #include "menus/menus.h"
+#include "sdk/overlay.h"
 #include "vehicle/followers.h"
 #include "vehicle/register.h"
 
@@ -41,6 +43,7 @@ void registerAll() {
     engine::registerPhysicsComponents();
     engine::registerAudioComponents();
     vehicle::registerComponents();
+    sdk::registerComponents();
     ads::registerComponents();
     game::registerComponents();
     menus::registerComponents();
@@ -266,10 +269,17 @@ int run(const Options& o) {
     engine::SceneFiles files(contentDir(o));
     try {
         engine.settings().loadFile(files.contentDir() + "/settings.json");
+        sdk::NetworkSettings net =
+            sdk::networkSettings(engine.settings(), !windowed, o.ads == "none");
+        // A scenario starts on a quiet network, so ads cover nothing it did not ask for;
+        // `ads fill` turns them on.
+        if (scenario) net.fill = 0;
+        engine.addSystem(std::make_unique<sdk::AdSystem>(engine, net));
         engine.scenes().setBuildList(files.readBuildList());
         engine.scenes().setLoader(files.loader());
         if (scenario) {
             engine::ScenarioRunner runner(engine, files);
+            addAdScenarioCommands(runner);
             if (screen)
                 runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
             return runner.run(o.script);

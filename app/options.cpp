@@ -27,6 +27,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--demo-level", o.demoLevel,
                    "with --demo: drive this level instead (for measuring a level in play)")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--ads", o.ads,
+                   "test: show test ads where the game places ads; none: no ad ever fills")
+        ->check(CLI::IsMember({"test", "none"}));
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         cli.parse(argc, argv);

@@ -21,7 +21,8 @@ struct Options {
     std::string screenshot;  // save frame `frames` as PNG, then quit
     bool demo = false;       // the autopilot drives level `demoLevel` (0 unless asked)
     int demoLevel = 0;
-    std::string contentDir;  // where content/ is
+    std::string contentDir;    // where content/ is
+    std::string ads = "test";  // "test": test ads; "none": every ad load fails to fill
 };
 
 // Parses argv; on --help/--version or a usage error prints and returns the exit status.

@@ -12,9 +12,8 @@
 namespace menus {
 
 void Main_Menu_Script::start() {
-    // The clock may arrive paused (the gameplay pause leads here); the loading delay below
-    // counts scaled time, so the menu runs it again itself.
-    engine().time().setScale(1.0f);
+    // The clock may arrive paused (the gameplay pause leads here): the scene's ad start-up
+    // component sets it running when it wakes, before the loading delay can count.
     if (coins_text) coins_text->text = std::to_string(engine().store().getInt(game::keys::coins));
     show(loadingPanel, false);
     ads::ADS::call(&ads::ADS::showads);

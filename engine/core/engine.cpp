@@ -211,8 +211,13 @@ void Engine::loadSceneNow(int buildIndex) {
     Scene* scene = next.get();
     scenes_.swapActive(std::move(next));
     scene->setLoaded(true);
-    for (std::size_t i = 0; i < scene->roots().size(); ++i)
-        scene->roots()[i]->refreshActive();
+    // A root that wakes may leave the scene (marked to outlive loads): wake from a copy of
+    // the list, so the root after it is not skipped.
+    std::vector<Object*> roots;
+    for (auto& r : scene->roots())
+        roots.push_back(r.get());
+    for (Object* r : roots)
+        if (!r->destroyed()) r->refreshActive();
 }
 
 void Engine::unloadActive() {

@@ -34,6 +34,16 @@ std::string Settings::string(const std::string& key, const std::string& fallback
     return v && v->is_string() ? v->get<std::string>() : fallback;
 }
 
+double Settings::number(const std::string& key, double fallback) const {
+    const nlohmann::json* v = at(key);
+    return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool Settings::boolean(const std::string& key, bool fallback) const {
+    const nlohmann::json* v = at(key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
 bool Settings::has(const std::string& key) const {
     return at(key) != nullptr;
 }

@@ -16,6 +16,9 @@ public:
 
     // The string at that path, or `fallback` when there is none.
     std::string string(const std::string& key, const std::string& fallback = "") const;
+    // The number (or boolean) at that path, or `fallback` when there is none of that kind.
+    double number(const std::string& key, double fallback) const;
+    bool boolean(const std::string& key, bool fallback) const;
     bool has(const std::string& key) const;
 
 private:

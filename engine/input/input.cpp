@@ -6,6 +6,7 @@
 namespace engine {
 
 float Input::axis(const std::string& name) const {
+    if (blocked_) return 0.0f;
     if (auto it = axisOverride_.find(name); it != axisOverride_.end()) return it->second;
     float v = 0.0f;
     if (name == "Horizontal") {
@@ -25,6 +26,7 @@ float Input::axis(const std::string& name) const {
 }
 
 Vec3 Input::acceleration() const {
+    if (blocked_) return {0.0f, 0.0f, -1.0f};  // held flat: no steering
     if (accelOverride_) return *accelOverride_;
     if (sensor_) return *sensor_;
     // A phone held flat in landscape reads (0, 0, -1); tilting it right by 45 degrees moves

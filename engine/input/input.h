@@ -24,10 +24,10 @@ class Input {
 public:
     // Keys by name: "space", "escape", "return", "tab", "up", "down", "left", "right", "f11",
     // "f12", letters "a".."z", digits "0".."9".
-    bool key(const std::string& name) const { return held_.count(name) > 0; }
-    bool keyDown(const std::string& name) const { return down_.count(name) > 0; }
-    bool keyUp(const std::string& name) const { return up_.count(name) > 0; }
-    bool anyKeyDown() const { return !down_.empty(); }
+    bool key(const std::string& name) const { return !blocked_ && held_.count(name) > 0; }
+    bool keyDown(const std::string& name) const { return !blocked_ && rawKeyDown(name); }
+    bool keyUp(const std::string& name) const { return !blocked_ && up_.count(name) > 0; }
+    bool anyKeyDown() const { return !blocked_ && !down_.empty(); }
 
     // "Horizontal" and "Vertical" (arrows, WASD, gamepad stick), "Mouse X" and "Mouse Y"
     // (mouse movement this frame); a held override wins.
@@ -45,9 +45,19 @@ public:
     void setScreenSize(Vec2 s) { screen_ = s; }
 
     // Pointer events of this frame, in order; the UI consumes them.
-    const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
+    const std::vector<PointerEvent>& pointerEvents() const {
+        return blocked_ ? noPointers_ : pointers_;
+    }
     Vec2 pointerPosition() const { return pointerPos_; }
-    bool pointerHeld() const { return pointerHeld_; }
+    bool pointerHeld() const { return !blocked_ && pointerHeld_; }
+
+    // While something above the game holds the input (a full-screen ad), the game reads no
+    // keys, axes, tilt or pointers: it sees a player who does nothing. The holder reads the
+    // raw input, and the UI hit-tests raw pointers so only what is on top can be pressed.
+    void setBlocked(bool b) { blocked_ = b; }
+    bool blocked() const { return blocked_; }
+    bool rawKeyDown(const std::string& name) const { return down_.count(name) > 0; }
+    const std::vector<PointerEvent>& rawPointerEvents() const { return pointers_; }
 
     // Feeding.
     void setKey(const std::string& name, bool down);
@@ -69,6 +79,8 @@ private:
     PlatformId platform_ = PlatformId::Desktop;
     Vec2 screen_{1280, 720};
     std::vector<PointerEvent> pointers_;
+    const std::vector<PointerEvent> noPointers_;
+    bool blocked_ = false;
     Vec2 pointerPos_{0, 0};
     bool pointerHeld_ = false;
 };

@@ -283,10 +283,12 @@ void UI::processInput() {
     Input& in = engine_.input();
     bool keys = in.keyDown("tab") || in.keyDown("return") || in.keyDown("up") ||
                 in.keyDown("down") || in.keyDown("left") || in.keyDown("right");
-    if (in.pointerEvents().empty() && !keys && !pressed_) return;
+    // Raw pointers: while the input is held, hit testing lets only what is on top be pressed.
+    const auto& pointers = in.rawPointerEvents();
+    if (pointers.empty() && !keys && !pressed_) return;
     layout();
     if (focus_ && !(focus_->live() && itemOf(focus_->object()))) focus_ = nullptr;
-    for (auto& e : in.pointerEvents()) {
+    for (auto& e : pointers) {
         if (e.type == PointerEvent::Type::Down) {
             if (pressed_) pressed_->held_ = false;
             pressed_ = buttonAt(e.position);

@@ -85,5 +85,41 @@ TEST_F(SceneLoads, TheTimeScaleOutlivesScenes) {
     EXPECT_EQ(engine.time().scale(), 0.0f);
 }
 
+// Marks its own object to outlive loads as it wakes, as a run-long manager does.
+class SelfKeeper final : public engine::Component {
+public:
+    static void describe(engine::ComponentType<SelfKeeper>&) {}
+
+private:
+    void awake() override { engine().dontDestroyOnLoad(&object()); }
+};
+
+// A root that leaves its scene while the scene wakes must not make the root after it miss
+// its wake.
+TEST(SceneWake, ARootThatOutlivesLoadsDoesNotSkipTheNext) {
+    engine::registerCoreComponents();
+    registerProbe();
+    engine::Registry::global().add<SelfKeeper>("SelfKeeper");
+    journal().clear();
+    engine::Engine engine;
+    engine.scenes().setBuildList({{"Menu", ""}});
+    engine.scenes().setLoader([](engine::Engine& e, const engine::SceneEntry&, engine::Scene& s) {
+        for (const char* name : {"Manager", "Startup", "Last"}) {
+            auto o = std::make_unique<engine::Object>(e, name);
+            engine::Object* raw = o.get();
+            s.addRoot(std::move(o));
+            raw->attachTo(&s);
+            if (std::string(name) == "Manager")
+                raw->addComponent<SelfKeeper>();
+            else
+                raw->addComponent<Probe>()->label = name;
+        }
+    });
+    engine.loadSceneNow(0);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Startup.awake", "Startup.enable", "Last.awake",
+                                                   "Last.enable"}));
+    EXPECT_NE(engine.findPath("/Manager"), nullptr);
+}
+
 }  // namespace
 }  // namespace core_tests

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
@@ -16,10 +17,12 @@ protected:
         engine.scenes().setBuildList(files.readBuildList());
         engine.scenes().setLoader(files.loader());
     }
-    int play(const std::string& text) {
+    int play(const std::string& text,
+             const std::function<void(engine::ScenarioRunner&)>& extend = {}) {
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
         engine::ScenarioRunner runner(engine, files);
+        if (extend) extend(runner);
         int status = runner.runText(text, "t.scn");
         err = ::testing::internal::GetCapturedStderr();
         out = ::testing::internal::GetCapturedStdout();
@@ -63,6 +66,34 @@ TEST_F(Runner, LogWindowsStartAtMark) {
     EXPECT_EQ(play("load First\nmark\nexpect no-log hello\nload Nowhere2\n"), 2);
     engine::log("hello");
     EXPECT_EQ(play("mark\nexpect log-count 0 hello\n"), 0);
+}
+
+// A layer above the engine adds its own command and expectation; they see their arguments,
+// stop the scenario or count a check like the engine's own, and hear every mark.
+TEST_F(Runner, LayersAboveAddCommandsExpectationsAndHearMarks) {
+    int counter = 0, marks = 0;
+    auto extend = [&](engine::ScenarioRunner& r) {
+        r.addCommand("bump", [&](engine::ScenarioStep& s) {
+            s.need(1);
+            counter += static_cast<int>(s.number(1));
+        });
+        r.addExpectation("counter", [&](engine::ScenarioStep& s) {
+            s.need(1);
+            int want = static_cast<int>(s.number(2));
+            s.check(counter == want, std::to_string(want), std::to_string(counter));
+        });
+        r.onMark([&] { ++marks; });
+    };
+    EXPECT_EQ(play("bump 2\nbump 3\nexpect counter 5\nmark\nexpect counter 4\n", extend), 1);
+    EXPECT_EQ(err, "FAIL t.scn:5: expect counter 4: expected 4, got 5\n");
+    EXPECT_EQ(out, "1 passed, 1 failed\n");
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(play("bump\n", extend), 2);
+    EXPECT_EQ(err, "ERROR t.scn:1: bump needs 1 argument(s)\n");
+    EXPECT_EQ(play("expect counter\n", extend), 2);
+    EXPECT_EQ(err, "ERROR t.scn:1: expect counter needs 1 argument(s)\n");
+    EXPECT_EQ(play("bump 1\n"), 2) << "a runner without the layer does not know its command";
+    EXPECT_EQ(err, "ERROR t.scn:1: unknown command bump\n");
 }
 
 }  // namespace

@@ -93,4 +93,48 @@ TEST_F(Ui, KeyboardFocusMovesWithTabAndReturnClicks) {
     EXPECT_TRUE(target->activeSelf());
 }
 
+// While the input is held (a full-screen ad), the game sees a player who does nothing, the
+// keyboard cannot reach its buttons, and a click reaches only the cover on top, which can
+// still hold a button of its own.
+TEST_F(Ui, HeldInputReachesOnlyTheLayerOnTop) {
+    engine::Input& in = engine.input();
+    in.setBlocked(true);
+    in.setKey("escape", true);
+    in.setKey("right", true);
+    in.pushPointer({engine::PointerEvent::Type::Down, {10, 10}, 0});
+    EXPECT_FALSE(in.key("right"));
+    EXPECT_FALSE(in.keyDown("escape"));
+    EXPECT_FALSE(in.anyKeyDown());
+    EXPECT_EQ(in.axis("Horizontal"), 0.0f);
+    EXPECT_EQ(in.acceleration(), (engine::Vec3{0, 0, -1}));
+    EXPECT_TRUE(in.pointerEvents().empty());
+    EXPECT_TRUE(in.rawKeyDown("escape"));
+    EXPECT_EQ(in.rawPointerEvents().size(), 1u);
+    frames(1);
+    in.setKey("escape", false);
+    in.setKey("right", false);
+
+    // Tab and Return do not move or use the focus.
+    in.setKey("tab", true);
+    frames(1);
+    in.setKey("tab", false);
+    EXPECT_EQ(engine.ui().focus(), nullptr);
+
+    // The game's button is under the cover; the cover's own button takes the click.
+    auto* closer = element("Close", canvas, {1200, 40}, {60, 60});
+    closer->addComponent<engine::Image>();
+    auto* closeBtn = closer->addComponent<engine::Button>();
+    closeBtn->onClick = {"/Switch ObjectSwitch.Toggle"};
+    cover->setActive(true);
+    click({640, 360});
+    EXPECT_FALSE(target->activeSelf());
+    click({1200, 40});
+    EXPECT_TRUE(target->activeSelf());
+
+    in.setBlocked(false);
+    in.setKey("right", true);
+    EXPECT_TRUE(in.key("right"));
+    EXPECT_EQ(in.axis("Horizontal"), 1.0f);
+}
+
 }  // namespace

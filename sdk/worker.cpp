@@ -1,0 +1,67 @@
+#include "sdk/worker.h"
+
+#include <algorithm>
+
+namespace sdk {
+
+Worker::Worker() : thread_([this] { loop(); }) {}
+
+Worker::~Worker() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Worker::schedule(double delay, std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        Job j{now_ + std::max(0.0, delay), seq_++, std::move(job)};
+        auto at = std::upper_bound(jobs_.begin(), jobs_.end(), j, [](const Job& a, const Job& b) {
+            return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+        });
+        jobs_.insert(at, std::move(j));
+    }
+    wake_.notify_all();
+}
+
+bool Worker::anyDue() const {
+    return !jobs_.empty() && jobs_.front().due <= now_ + 1e-9;
+}
+
+void Worker::advance(double dt) {
+    std::unique_lock lock(mutex_);
+    now_ += std::max(0.0, dt);
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return !busy_ && !anyDue(); });
+}
+
+std::size_t Worker::pending() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size() + (busy_ ? 1 : 0);
+}
+
+double Worker::now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void Worker::loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || anyDue(); });
+        if (stop_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.erase(jobs_.begin());
+        busy_ = true;
+        lock.unlock();
+        job.run();
+        lock.lock();
+        busy_ = false;
+        if (!anyDue()) idle_.notify_all();
+    }
+}
+
+}  // namespace sdk
