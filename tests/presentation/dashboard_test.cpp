@@ -63,7 +63,11 @@ public:
     }
     std::string brake() {
         std::ostringstream s;
-        s << (car->brake ? "on" : "off") << " " << car->brakeTorque;
+        s << (car->brake ? "on" : "off") << " ";
+        if (car->brakeTorque == car->maxBrakeTorque)
+            s << "full";
+        else
+            s << car->brakeTorque;
         return s.str();
     }
 
@@ -191,7 +195,7 @@ const Case kCases[] = {
          d.step();
          return before + " | " + first + " | " + d.lights();
      },
-     "4/4 | on 2400 4/4 | 8/8"},
+     "4/4 | on full 4/4 | 8/8"},
     {"release: brake off, lights back in a forward gear",
      [](Dashboard& d) {
          d.engine.input().setKey("space", true);

@@ -72,7 +72,7 @@ public:
     float maxSteerAngle = 32;
     float steerAngleAtSpeed = 10;  // degrees at 25 m/s
     float steerSpeed = 3;          // full locks per second
-    float grip = 1.7f;
+    float grip = 1.2f;
     float suspensionStiffness = 30;
     float suspensionDamping = 3.0f;
     float suspensionTravel = 0.25f;
@@ -83,20 +83,20 @@ public:
     // Gearbox and engine.
     std::vector<float> gearRatios{4.1f, 2.6f, 1.85f, 1.4f, 1.1f, 0.9f};
     float reverseRatio = 3.8f;
-    float finalDrive = 3.6f;
+    float finalDrive = 6.0f;
     float shiftUpRpm = 5200;
     float shiftDownRpm = 2400;
     float idleRpm = 900;
     float peakRpm = 4200;
     float maxEngineRpm = 6200;
-    float maxEngineTorque = 520;
+    float maxEngineTorque = 420;
 
     // Brakes and drive: the input reader sets `brake` and `brakeTorque`.
     bool abs = true;
     bool awd = false;
     bool brake = false;
     float brakeTorque = 0;        // N m per wheel while `brake` is set
-    float maxBrakeTorque = 2400;  // N m per wheel
+    float maxBrakeTorque = 4200;  // N m per wheel
     float absSlip = 0.85f;        // wheel grip share under which anti-lock eases the brake
 
     engine::ParticleSystem* smoke = nullptr;
