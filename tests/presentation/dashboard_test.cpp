@@ -142,6 +142,21 @@ const Case kCases[] = {
                                 : "off");
      },
      "at the smoothed idle"},
+    {"the needle's dots lie along its angle",
+     [](Dashboard& d) {
+         d.frames(20);
+         auto* needle = d.engine.findPath("/DashCanvas/Dial/Needle");
+         const float a = glm::radians(d.gui->needleAngle(d.gui->smoothedRpm()));
+         const engine::Vec2 dir{std::cos(a), -std::sin(a)};  // the UI's y grows down
+         std::string out = "along";
+         for (const auto& dot : needle->children()) {
+             engine::Vec2 p = dot->getComponent<engine::UIRect>()->position;
+             if (glm::length(p) < 1e-3f || glm::dot(glm::normalize(p), dir) < 0.9999f)
+                 out = "off at " + dot->name();
+         }
+         return out;
+     },
+     "along"},
     {"20 m/s in km/h", [](Dashboard& d) { return speedShown(d, true, 20); }, "72 km/h"},
     {"20 m/s in mph", [](Dashboard& d) { return speedShown(d, false, 20); }, "45 mph"},
     {"a half rounds to even",
@@ -196,6 +211,20 @@ const Case kCases[] = {
          return before + " | " + first + " | " + d.lights();
      },
      "4/4 | on full 4/4 | 8/8"},
+    {"the rear lamps glow brighter while the brake holds",
+     [](Dashboard& d) {
+         auto red = [&] {
+             d.frames(1);
+             auto* lamp = d.engine.findPath("/TestVehicle/RearLightL");
+             return lamp->getComponent<engine::MeshRenderer>()->colour.r;
+         };
+         const float dim = red();
+         d.engine.input().setKey("space", true);
+         d.step();
+         d.step();
+         return std::string(red() > dim * 2 ? "brighter" : "same");
+     },
+     "brighter"},
     {"release: brake off, lights back in a forward gear",
      [](Dashboard& d) {
          d.engine.input().setKey("space", true);
