@@ -112,8 +112,11 @@ std::string buttonCentres(Dashboard& d) {
         auto* o = d.engine.findPath("/DashCanvas/Axle" + std::to_string(i + 1));
         const auto* item = o ? d.engine.ui().itemOf(*o) : nullptr;
         if (!item) return "axle button " + std::to_string(i + 1) + " not laid out";
-        // Reported as the button's place from the screen's bottom left.
-        s << "(" << item->rect.center().x << ", " << h - item->rect.center().y << ") ";
+        // The button's pivot, reported from the screen's bottom left.
+        const engine::Vec2 pivot = o->getComponent<engine::UIRect>()->pivot;
+        const float x = item->rect.x + pivot.x * item->rect.w;
+        const float y = item->rect.y + pivot.y * item->rect.h;
+        s << "(" << x << ", " << h - y << ") ";
     }
     return s.str();
 }
