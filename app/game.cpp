@@ -29,6 +29,7 @@
 #include "engine/window/window.h"
 #include "game/register.h"
 #include "menus/menus.h"
+#include "presentation/register_dashboard.h"
 #include "sdk/overlay.h"
 #include "vehicle/followers.h"
 #include "vehicle/register.h"
@@ -47,6 +48,7 @@ void registerAll() {
     ads::registerComponents();
     game::registerComponents();
     menus::registerComponents();
+    presentation::registerDashboardComponents();
 }
 
 namespace {

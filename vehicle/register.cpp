@@ -5,6 +5,8 @@
 #include "vehicle/autopilot.h"
 #include "vehicle/driving_controls.h"
 #include "vehicle/followers.h"
+#include "vehicle/simple/orbit_camera.h"
+#include "vehicle/simple/simple_vehicle.h"
 #include "vehicle/steering_mode_keys.h"
 #include "vehicle/vehicle.h"
 
@@ -21,6 +23,8 @@ void registerComponents() {
     r.add<GoalArrow>("GoalArrow");
     r.add<Autopilot>("Autopilot");
     r.add<SteeringModeKeys>("SteeringModeKeys");
+    r.add<simple::SimpleVehicle>("SimpleVehicle");
+    r.add<simple::OrbitCamera>("OrbitCamera");
 }
 
 }  // namespace vehicle

@@ -122,6 +122,8 @@ void Camera::describe(ComponentType<Camera>& t) {
 
 void Light::describe(ComponentType<Light>& t) {
     t.field("type", &Light::type, {"directional", "point"})
+        // Scene files keep "type" for the class name, so they set the kind under this name.
+        .field("lightType", &Light::type, {"directional", "point"})
         .field("colour", &Light::colour)
         .field("intensity", &Light::intensity)
         .field("range", &Light::range)

@@ -321,11 +321,27 @@ void ObjectSwitch::Hide() {
 void ObjectSwitch::Toggle() {
     if (target) target->setActive(!target->activeSelf());
 }
+void ObjectSwitch::update() {
+    if (!key.empty() && engine().input().keyDown(key)) Toggle();
+}
 void ObjectSwitch::describe(ComponentType<ObjectSwitch>& t) {
     t.field("target", &ObjectSwitch::target)
+        .field("key", &ObjectSwitch::key)
         .operation("Show", &ObjectSwitch::Show)
         .operation("Hide", &ObjectSwitch::Hide)
         .operation("Toggle", &ObjectSwitch::Toggle);
+}
+
+void SceneLink::Load() {
+    engine().scenes().loadScene(scene);
+}
+void SceneLink::update() {
+    if (!key.empty() && engine().input().keyDown(key)) Load();
+}
+void SceneLink::describe(ComponentType<SceneLink>& t) {
+    t.field("scene", &SceneLink::scene)
+        .field("key", &SceneLink::key)
+        .operation("Load", &SceneLink::Load);
 }
 
 void registerCoreComponents() {
@@ -337,6 +353,7 @@ void registerCoreComponents() {
     r.add<Button>("Button");
     r.add<Terrain>("Terrain");
     r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<SceneLink>("SceneLink");
 }
 
 }  // namespace engine

@@ -142,13 +142,30 @@ void registerCoreComponents();
 
 namespace engine {
 // Shows, hides or toggles another object: lets a button open or close a panel without a
-// script of its own.
+// script of its own. With `key` set, pressing that key toggles too.
 class ObjectSwitch final : public Component {
 public:
     Object* target = nullptr;
+    std::string key;
     void Show();
     void Hide();
     void Toggle();
     static void describe(ComponentType<ObjectSwitch>& t);
+
+private:
+    void update() override;
+};
+
+// Loads a scene of the build list by index: a button's way to another scene without a script
+// of its own. With `key` set, pressing that key loads it too.
+class SceneLink final : public Component {
+public:
+    int scene = 0;
+    std::string key;
+    void Load();
+    static void describe(ComponentType<SceneLink>& t);
+
+private:
+    void update() override;
 };
 }  // namespace engine

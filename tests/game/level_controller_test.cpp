@@ -237,7 +237,7 @@ TEST_F(LevelController, CargoOperationsShowExactlyTheirArray) {
         for (int k = 0; k < 2; ++k) {
             auto* o = make(field + std::to_string(k), false);
             arrays[field].push_back(o);
-            items.push_back(engine::FieldValue::Scalar{o});
+            items.emplace_back().scalar = o;
         }
         ASSERT_EQ(f->set(*c, engine::FieldValue::list(items)), "");
     }

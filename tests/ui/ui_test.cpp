@@ -137,4 +137,23 @@ TEST_F(Ui, HeldInputReachesOnlyTheLayerOnTop) {
     EXPECT_EQ(in.axis("Horizontal"), 1.0f);
 }
 
+// A switch with a key toggles once per press, however many frames the key is held.
+TEST_F(Ui, ASwitchKeyTogglesOncePerPress) {
+    auto* sw = engine.findPath("/Switch")->getComponent<engine::ObjectSwitch>();
+    sw->key = "f";
+    frames(1);
+    engine.input().setKey("f", true);
+    frames(3);
+    EXPECT_TRUE(target->activeSelf());
+    engine.input().setKey("f", false);
+    frames(1);
+    engine.input().setKey("f", true);
+    frames(1);
+    engine.input().setKey("f", false);
+    EXPECT_FALSE(target->activeSelf());
+    engine.input().setKey("g", true);
+    frames(1);
+    EXPECT_FALSE(target->activeSelf()) << "another key";
+}
+
 }  // namespace
