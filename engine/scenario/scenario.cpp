@@ -505,7 +505,9 @@ void ScenarioRunner::runLine(const std::vector<Token>& t, const std::string& lin
     } else if (cmd == "key") {
         need(2);
         if (t[2].text != "down" && t[2].text != "up") error("key NAME down|up");
-        engine_.input().setKey(t[1].text, t[2].text == "down");
+        // "shift" is the left shift key, under the name the window gives it.
+        const std::string name = t[1].text == "shift" ? "left shift" : t[1].text;
+        engine_.input().setKey(name, t[2].text == "down");
     } else if (cmd == "axis") {
         need(2);
         engine_.input().setAxisOverride(t[1].text, static_cast<float>(number(2)));
@@ -537,6 +539,9 @@ void ScenarioRunner::runLine(const std::vector<Token>& t, const std::string& lin
         engine_.store().setString(t[1].text, t[2].text);
     } else if (cmd == "pref-clear") {
         engine_.store().deleteAll();
+    } else if (cmd == "restart") {
+        if (!restart_) error("restart: this run cannot start the application again");
+        restart_();
     } else if (cmd == "activate" || cmd == "deactivate") {
         need(1);
         ctx.object(t[1].text)->setActive(cmd == "activate");

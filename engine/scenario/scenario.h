@@ -24,6 +24,8 @@ public:
 
     // Windowed runs: asks for the next drawn frame to be saved as PNG. Headless there is none.
     void setScreenshot(std::function<void(const std::string&)> s) { screenshot_ = std::move(s); }
+    // `restart`: what the application does when it ends and starts again on the same store.
+    void setRestart(std::function<void()> r) { restart_ = std::move(r); }
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -44,6 +46,7 @@ private:
     Engine& engine_;
     SceneFiles& files_;
     std::function<void(const std::string&)> screenshot_;
+    std::function<void()> restart_;
     std::string file_;
     int lineNo_ = 0;
     int fps_ = 60;
