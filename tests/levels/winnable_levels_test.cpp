@@ -18,14 +18,16 @@
 #include "engine/scene/scene_file.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
+#include "tests/levels/level_session.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/steering_settings.h"
 #include "vehicle/vehicle.h"
 
 namespace {
 
-constexpr int kLevels = 20;
-constexpr int kVehicles = 4;
+using levels_test::kLevels;
+using levels_test::kVehicles;
+using levels_test::WinnableLevels;
 constexpr float kShareOfLimit = 0.8f;
 constexpr float kStep = engine::Time::fixedDeltaTime;  // one physics step a frame
 
@@ -125,8 +127,6 @@ Outcome drive(int level, int car) {
     out.coins = e.store().getInt("coins");
     return out;
 }
-
-class WinnableLevels : public testing::TestWithParam<int> {};
 
 TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
     const int level = GetParam();
