@@ -22,7 +22,7 @@ LevelSession::LevelSession(int level, int car, const std::string& storeName, flo
     const auto store = std::filesystem::path(testing::TempDir()) / (storeName + ".json");
     std::filesystem::remove(store);
     engine.setStore(std::make_unique<engine::Store>(store.string()));
-    engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
+    physics = engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
     engine.addSystem(
         std::make_unique<engine::AudioSystem>(engine, engine::AudioSystem::Device::Null));
     engine::SceneFiles files(FT_CONTENT_DIR);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics.h"
 #include "game/play_scene_code.h"
 
 namespace levels_test {
@@ -17,6 +18,7 @@ struct LevelSession {
     game::play_scene_code* controller = nullptr;
     engine::Object* vehicle = nullptr;
     engine::Object* levelRoot = nullptr;
+    engine::PhysicsSystem* physics = nullptr;
     std::string problem;  // why the level or vehicle could not be set up
 
     // Loads the scene with "level_num", "selectedCar" and "unlocked_levels" set and runs the

@@ -81,6 +81,7 @@ void collect(const engine::Object& o, const std::string& path, std::vector<Targe
         collect(*child, (path.empty() ? "" : path + "/") + child->name(), out, sheaf);
 }
 
+// An axis-aligned world box.
 struct Box {
     Vec3 lo{std::numeric_limits<float>::max()};
     Vec3 hi{std::numeric_limits<float>::lowest()};
@@ -96,24 +97,30 @@ struct Box {
     }
 };
 
-// The world box of the object's collider.
-Box boxOf(const engine::Object& o) {
-    Box b;
-    Vec3 centre{0}, half{0.5f};
-    if (auto* c = o.getComponent<engine::BoxCollider>()) {
-        centre = c->center;
-        half = c->size * 0.5f;
-    } else if (auto* s = o.getComponent<engine::SphereCollider>()) {
-        centre = s->center;
-        half = Vec3{s->radius};
-    } else if (auto* y = o.getComponent<engine::CylinderCollider>()) {
-        centre = y->center;
-        half = {y->radius, y->height * 0.5f, y->radius};
+// The world box of each collider of the object.
+std::vector<Box> boxesOf(const engine::Object& o) {
+    std::vector<Box> out;
+    for (auto& comp : o.components()) {
+        Vec3 centre{0}, half{0};
+        if (auto* c = dynamic_cast<const engine::BoxCollider*>(comp.get())) {
+            centre = c->center;
+            half = c->size * 0.5f;
+        } else if (auto* s = dynamic_cast<const engine::SphereCollider*>(comp.get())) {
+            centre = s->center;
+            half = Vec3{s->radius};
+        } else if (auto* y = dynamic_cast<const engine::CylinderCollider*>(comp.get())) {
+            centre = y->center;
+            half = {y->radius, y->height * 0.5f, y->radius};
+        } else {
+            continue;
+        }
+        Box b;
+        for (int i = 0; i < 8; ++i)
+            b.add(o.transform().transformPoint(
+                centre + half * Vec3{i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f}));
+        out.push_back(b);
     }
-    for (int i = 0; i < 8; ++i)
-        b.add(o.transform().transformPoint(
-            centre + half * Vec3{i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f}));
-    return b;
+    return out;
 }
 
 // The level's route every metre.
@@ -137,15 +144,23 @@ struct Plan {
 };
 
 // On the route: 30 m of run-up along it, through the target and 12 m on. Off it (a hazard or
-// a sign): from the route's nearest point straight at the target and 10 m into it.
-Plan planFor(const std::vector<Vec3>& route, const Box& box, bool hazard) {
+// a sign): from a point of the route at least 4 m off (not where the route passes it, on a
+// bridge), straight at the nearest face of one of its colliders and 10 m into it; a face met
+// square on is preferred to a corner, which may lie behind a bridge's rail.
+Plan planFor(const std::vector<Vec3>& route, const std::vector<Box>& boxes, bool hazard) {
     std::size_t best = 0;
-    float bestD = std::numeric_limits<float>::max();
-    for (std::size_t i = 0; i < route.size(); ++i) {
-        const float d = box.distanceTo(route[i]);
-        if (hazard && d < 4.0f) continue;  // where the route passes it (a bridge): not there
-        if (d < bestD) bestD = d, best = i;
-    }
+    Vec3 at{0};
+    float bestScore = std::numeric_limits<float>::max(), bestD = bestScore;
+    for (std::size_t i = 0; i < route.size(); ++i)
+        for (const Box& box : boxes) {
+            Vec3 nearest;
+            const float d = box.distanceTo(route[i], &nearest);
+            if (hazard && d < 4.0f) continue;
+            const bool square = (route[i].x >= box.lo.x && route[i].x <= box.hi.x) ||
+                                (route[i].z >= box.lo.z && route[i].z <= box.hi.z);
+            const float score = d + (square ? 0.0f : 1000.0f);
+            if (score < bestScore) bestScore = score, bestD = d, best = i, at = nearest;
+        }
     Plan p;
     if (!hazard && bestD < 2.0f) {
         const std::size_t from = best > 30 ? best - 30 : 0;
@@ -157,8 +172,6 @@ Plan planFor(const std::vector<Vec3>& route, const Box& box, bool hazard) {
         p.points.push_back(route[to]);
         return p;
     }
-    Vec3 at;
-    box.distanceTo(route[best], &at);
     Vec3 dir = at - route[best];
     dir.y = 0;
     dir = glm::normalize(dir);
@@ -203,9 +216,14 @@ std::string reach(int level, int car, const Target& t) {
             if (sibling->getComponent<game::ring1>()) sibling->setActive(false);
         target->setActive(true);
     }
-    const Plan plan = planFor(sampleRoute(*route), boxOf(*target), t.kind && t.kind->hazard);
+    const Plan plan = planFor(sampleRoute(*route), boxesOf(*target), t.kind && t.kind->hazard);
+    // The route's points lie on the terrain; a start on a bridge stands on its deck.
+    Vec3 start = plan.start;
+    if (auto hit =
+            s.physics->raycast(start + Vec3{0, 30, 0}, {0, -1, 0}, 60, ~0u, false, s.vehicle))
+        start.y = hit->point.y;
     auto* v = s.vehicle->getComponent<vehicle::Vehicle>();
-    v->placeAt(plan.start + Vec3{0, 0.3f, 0},
+    v->placeAt(start + Vec3{0, 0.3f, 0},
                glm::angleAxis(std::atan2(plan.facing.x, plan.facing.z), Vec3{0, 1, 0}));
     auto* pilot = s.vehicle->addComponent<vehicle::Autopilot>();
     for (std::size_t i = 0; i < plan.points.size(); ++i) {
