@@ -144,22 +144,24 @@ struct Plan {
 };
 
 // On the route: 30 m of run-up along it, through the target and 12 m on. Off it (a hazard or
-// a sign): from a point of the route at least 4 m off (not where the route passes it, on a
+// a sign): from a point of the route at least 6 m off (not where the route passes it, on a
 // bridge), straight at the nearest face of one of its colliders and 10 m into it; a face met
 // square on is preferred to a corner, which may lie behind a bridge's rail.
 Plan planFor(const std::vector<Vec3>& route, const std::vector<Box>& boxes, bool hazard) {
-    std::size_t best = 0;
+    std::size_t best = 0, bestBox = 0;
     Vec3 at{0};
     float bestScore = std::numeric_limits<float>::max(), bestD = bestScore;
     for (std::size_t i = 0; i < route.size(); ++i)
-        for (const Box& box : boxes) {
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            const Box& box = boxes[b];
             Vec3 nearest;
             const float d = box.distanceTo(route[i], &nearest);
-            if (hazard && d < 4.0f) continue;
+            if (hazard && d < 6.0f) continue;
             const bool square = (route[i].x >= box.lo.x && route[i].x <= box.hi.x) ||
                                 (route[i].z >= box.lo.z && route[i].z <= box.hi.z);
             const float score = d + (square ? 0.0f : 1000.0f);
-            if (score < bestScore) bestScore = score, bestD = d, best = i, at = nearest;
+            if (score < bestScore)
+                bestScore = score, bestD = d, best = i, bestBox = b, at = nearest;
         }
     Plan p;
     if (!hazard && bestD < 2.0f) {
@@ -172,6 +174,10 @@ Plan planFor(const std::vector<Vec3>& route, const std::vector<Box>& boxes, bool
         p.points.push_back(route[to]);
         return p;
     }
+    // Aimed well inside the face, away from its ends (where a bridge may stand).
+    const Box& hit = boxes[bestBox];
+    const Vec3 margin = glm::min(Vec3{6.0f}, (hit.hi - hit.lo) * 0.25f);
+    at = glm::clamp(at, hit.lo + margin, hit.hi - margin);
     Vec3 dir = at - route[best];
     dir.y = 0;
     dir = glm::normalize(dir);
