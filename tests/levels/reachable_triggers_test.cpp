@@ -293,8 +293,9 @@ TEST_P(WinnableLevels, EveryTriggerIsReachedByEveryVehicle) {
             const std::string why = reach(level, car, t);
             EXPECT_TRUE(why.empty()) << (t.kind ? t.kind->component : "pickup") << ": " << why;
         }
-    std::printf("level %2d: %zu triggers, each reached by the %d vehicles\n", level, targets.size(),
-                kVehicles);
+    if (!HasFailure())
+        std::printf("level %2d: %zu triggers, each reached by the %d vehicles\n", level,
+                    targets.size(), kVehicles);
 }
 
 }  // namespace
