@@ -33,6 +33,7 @@
 #include "sdk/overlay.h"
 #include "vehicle/followers.h"
 #include "vehicle/register.h"
+#include "vehicle/steering_settings.h"
 
 namespace app {
 
@@ -52,6 +53,11 @@ void registerAll() {
 }
 
 namespace {
+
+// What lives for one run of the application and is set up from the store at its start.
+void startOfRun(engine::Engine& engine) {
+    vehicle::SteeringSettings::restore(engine.store());
+}
 
 long long steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -249,6 +255,7 @@ int run(const Options& o) {
         fs::remove(storeFile, ec);
     }
     engine.setStore(std::make_unique<engine::Store>(storeFile));
+    startOfRun(engine);
 
     gStartup.add("store");
     std::unique_ptr<Screen> screen;
@@ -284,6 +291,12 @@ int run(const Options& o) {
             addAdScenarioCommands(runner);
             if (screen)
                 runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
+            // The store is written out and read back from its file, as a new process would.
+            runner.setRestart([&] {
+                engine.store().flush();
+                engine.setStore(std::make_unique<engine::Store>(storeFile));
+                startOfRun(engine);
+            });
             return runner.run(o.script);
         }
         int start = o.demo ? prepareDemo(engine, o.demoLevel) : sceneIndex(engine, o.scene);

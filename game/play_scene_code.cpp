@@ -133,9 +133,14 @@ void play_scene_code::update() {
     countDown();
     applySoundRule(e, soundon_btn, soundoff_btn);
 
-    // Desktop habit (and Android's back key): Escape pauses, and resumes from the pause panel.
+    // Desktop habit (and Android's back key): Escape closes the topmost panel first (rate-us
+    // lies over settings, both over the pause panel), pauses, and resumes from the pause panel.
     if (e.input().keyDown("escape")) {
-        if (PausePanel && PausePanel->activeSelf())
+        if (rateuspanel && rateuspanel->activeSelf())
+            rateusoff();
+        else if (SettingPanel && SettingPanel->activeSelf())
+            crossSetting();
+        else if (PausePanel && PausePanel->activeSelf())
             Resume();
         else if (!(LevelClearPanel && LevelClearPanel->activeSelf()) &&
                  !(LevelFailedPanel && LevelFailedPanel->activeSelf()))

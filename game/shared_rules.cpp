@@ -57,8 +57,7 @@ void setSteeringMode(engine::Engine& e, int mode, engine::Button* accelerometer,
                      engine::Button* control, engine::Button* steering) {
     e.store().setInt(keys::controls, mode);
     if (!knownMode(mode)) return;
-    vehicle::SteeringSettings::setAccelerometer(kModes[mode].accelerometer);
-    vehicle::SteeringSettings::setSteeringWheel(kModes[mode].wheel);
+    vehicle::SteeringSettings::choose(e.store(), kModes[mode].accelerometer, kModes[mode].wheel);
     markSteeringButtons(mode, accelerometer, control, steering);
 }
 

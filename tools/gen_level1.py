@@ -563,6 +563,66 @@ def serp(xs, z0, z1, headland=9.0):
     return pts
 
 
+# ---------------------------------------------------------------------------------------------
+# Hazards and signs that every vehicle meets. A hazard that reacts to contacts is a wall of
+# water from the bed to well above the bank, standing just inside the water's edge: the
+# vehicle's body meets it whatever its wheels do (a box at the surface is a floor the big
+# wheels roll over and a narrow one a gap the long truck spans). Its top stands 1.2 m above
+# the bank, over the body of the highest vehicle (the green tractor's body starts 1 m up).
+
+HAZARD_TOP = 1.2  # world height of the top of the water walls
+BRIDGE_GAP = 4.6  # half the gap a water wall leaves at a bridge (its rails stand at 4.2)
+
+
+def river_hazard():
+    """The river of level 9: one object, one wall between each pair of bridges."""
+    bed, half = -3.4, 9.5  # the water's edge lies 9 m off the centre line
+    cuts = [-310.0, 10.0, 185.0, 310.0]
+    cols = []
+    for i in range(len(cuts) - 1):
+        x0 = cuts[i] + (BRIDGE_GAP if i > 0 else 0.0)
+        x1 = cuts[i + 1] - (BRIDGE_GAP if i + 1 < len(cuts) - 1 else 0.0)
+        cols.append(box_col((x1 - x0, HAZARD_TOP - bed, 2 * half),
+                            ((x0 + x1) / 2, (HAZARD_TOP + bed) / 2, 0)))
+    return obj("RiverSurface", [0, 0, RIVER_Z], comps=cols + [{"type": "waterhit"}])
+
+
+def pond_hazard():
+    """The pond of level 17: a round wall just inside its shore (the water meets it 19.4 m
+    out)."""
+    bed, radius = -3.4, 19.0
+    return obj("PondSurface", [POND[0], 0, POND[1]],
+               comps=[{"type": "CylinderCollider", "radius": radius,
+                       "height": round(HAZARD_TOP - bed, 3),
+                       "center": r3((0, (HAZARD_TOP + bed) / 2, 0))},
+                      {"type": "waterhit"}])
+
+
+def ditch_hazard():
+    """The ditch of level 3, walled along its whole length: the truck's wheels span its water,
+    its body does not."""
+    bed, half = -1.4, 2.8
+    return obj("DitchSurface", [-105, 0, DITCH_Z],
+               comps=[box_col((90, HAZARD_TOP - bed, 2 * half), (0, (HAZARD_TOP + bed) / 2, 0)),
+                      {"type": "waterhit"}])
+
+
+def rate_sign(x, z, yaw):
+    """The rate-us signboard of level 16: its board hangs low and its face reaches the ground,
+    so the compact tractor meets it as surely as the truck."""
+    board_y, board_h = 2.0, 1.8
+    top = board_y + board_h / 2
+    return obj("RateSign", at(x, z), [0, yaw, 0], children=[
+        obj("PoleL", [-1.5, top / 2, 0], scale=[0.2, top, 0.2], comps=[mesh("cylinder", "#777777")]),
+        obj("PoleR", [1.5, top / 2, 0], scale=[0.2, top, 0.2], comps=[mesh("cylinder", "#777777")]),
+        obj("Board", [0, board_y, 0], scale=[4, board_h, 0.25],
+            comps=[mesh("box", "#ffd21f", "emissive")]),
+        obj("Star", [0, board_y, -0.2], [0, 0, 45], [0.8, 0.8, 0.05],
+            comps=[mesh("box", "#e23b2e", "emissive")]),
+        obj("Face", [0, top / 2, 0], scale=[4, top, 0.4],
+            comps=[box_col(), {"type": "rateuslora"}])])
+
+
 def build_l0(L):
     r = L["route"]
     return [load_area("HarvesterLoad", -8, 33, "load"),
@@ -608,8 +668,7 @@ def build_l3(L):
     rings = [(-70, 50), (-90, 50), (-110, 50), (-130, 50), (-146, 62), (-130, 74),
              (-110, 74), (-90, 74)]
     parts = ring_chain("Row", rings)
-    parts.append(obj("DitchSurface", [-105, -0.55, DITCH_Z], scale=[90, 0.3, 3.0],
-                     comps=[box_col(), {"type": "waterhit"}]))
+    parts.append(ditch_hazard())
     parts.append(obj("SparkleTrigger", at(-64, 50, 1.5), scale=[6, 3, 6],
                      comps=[box_col(trigger=True), {"type": "particle", "sparkle": "../Sparkle"}]))
     parts.append(obj("Sparkle", at(-64, 50, 0.3),
@@ -703,8 +762,7 @@ level(8, "attach the trolley",
 
 def build_l9(L):
     return [load_area("LogLoad", 20, 222, "TriggerWood", "#d4a15a"),
-            obj("RiverSurface", [0, -1.1, RIVER_Z], scale=[620, 0.4, 2 * RIVER_HALF],
-                comps=[box_col(), {"type": "waterhit"}]),
+            river_hazard(),
             gate("SawmillGate", 150, 124, 90)], "LogLoad", "SawmillGate"
 
 
@@ -807,13 +865,7 @@ level(15, "wood",
 
 def build_l16(L):
     parts = [load_area("MarketSacks", 190, 44, "Triggerspice", "#ffe14f")]
-    parts.append(obj("RateSign", at(193.5, 110), [0, -90, 0], children=[
-        obj("PoleL", [-1.5, 1.4, 0], scale=[0.2, 2.8, 0.2], comps=[mesh("cylinder", "#777777")]),
-        obj("PoleR", [1.5, 1.4, 0], scale=[0.2, 2.8, 0.2], comps=[mesh("cylinder", "#777777")]),
-        obj("Board", [0, 3.2, 0], scale=[4, 1.8, 0.25],
-            comps=[mesh("box", "#ffd21f", "emissive"), box_col(), {"type": "rateuslora"}]),
-        obj("Star", [0, 3.2, -0.2], [0, 0, 45], [0.8, 0.8, 0.05],
-            comps=[mesh("box", "#e23b2e", "emissive")])]))
+    parts.append(rate_sign(193.5, 110, -90))
     parts.append(gate("MillGate", 200, 196, 45))
     return parts, "MarketSacks", "MillGate"
 
@@ -829,9 +881,7 @@ def build_l17(L):
     for i in range(6):
         parts.append(obj("Bundle%d" % i, at(-47, -48 + i * 1.3, 0.4), [90, 0, 0], [0.8, 3, 0.8],
                          comps=[mesh("cylinder", "#8b5a2b")]))
-    parts.append(obj("PondSurface", [POND[0], -1.55, POND[1]], scale=[POND[2] * 1.6, 0.4,
-                                                                      POND[2] * 1.6],
-                     comps=[box_col(), {"type": "waterhit"}]))
+    parts.append(pond_hazard())
     parts.append(gate("CottageGate", -190, 30, 300))
     return parts, "Woodpile", "CottageGate"
 

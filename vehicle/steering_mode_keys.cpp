@@ -6,18 +6,15 @@
 namespace vehicle {
 
 void SteeringModeKeys::Tilt() {
-    SteeringSettings::setAccelerometer(true);
-    SteeringSettings::setSteeringWheel(false);
+    SteeringSettings::choose(engine().store(), true, false);
 }
 
 void SteeringModeKeys::Buttons() {
-    SteeringSettings::setAccelerometer(false);
-    SteeringSettings::setSteeringWheel(false);
+    SteeringSettings::choose(engine().store(), false, false);
 }
 
 void SteeringModeKeys::Wheel() {
-    SteeringSettings::setAccelerometer(false);
-    SteeringSettings::setSteeringWheel(true);
+    SteeringSettings::choose(engine().store(), false, true);
 }
 
 void SteeringModeKeys::update() {

@@ -47,6 +47,8 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
     bool destroyed() const { return destroyed_; }
+    // Destroyed or asked to be, or on an object that is leaving.
+    bool leaving() const;
     // On an object active in the hierarchy of a loaded scene, enabled and not destroyed.
     bool live() const;
 
@@ -80,6 +82,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool destroyRequested_ = false;
     bool enabledHookRan_ = false;
 };
 

@@ -126,12 +126,14 @@ Object* Engine::instantiate(const Object& original, Object* parent) {
 
 void Engine::destroy(Object* o) {
     if (!o || o->destroyed()) return;
+    o->destroyRequested_ = true;
     if (std::find(toDestroy_.begin(), toDestroy_.end(), o) == toDestroy_.end())
         toDestroy_.push_back(o);
 }
 
 void Engine::destroy(Component* c) {
     if (!c || c->destroyed()) return;
+    c->destroyRequested_ = true;
     if (std::find(componentsToDestroy_.begin(), componentsToDestroy_.end(), c) ==
         componentsToDestroy_.end())
         componentsToDestroy_.push_back(c);
@@ -282,8 +284,18 @@ void Engine::liveComponents(const ComponentInfo& info, std::vector<Component*>& 
 
 // ---- physics events ------------------------------------------------------------------------
 
+// Destruction waits for the end of the frame, but what a handler destroyed is gone for the
+// game at once: a frame of several physics steps, or a body of several colliders, must not
+// deliver it again (a pickup would be counted twice).
+namespace {
+bool takesPart(const Object& o, const Component* collider) {
+    return !o.leaving() && !(collider && collider->leaving());
+}
+}  // namespace
+
 void Engine::deliverTrigger(Object& trigger, Object& other, Component* triggerCollider,
                             Component* otherCollider) {
+    if (!takesPart(trigger, triggerCollider) || !takesPart(other, otherCollider)) return;
     for (std::size_t i = 0; i < trigger.components_.size(); ++i) {
         Component* c = trigger.components_[i].get();
         if (c->live()) c->onTriggerEnter({&other, otherCollider});
@@ -295,6 +307,7 @@ void Engine::deliverTrigger(Object& trigger, Object& other, Component* triggerCo
 }
 
 void Engine::deliverContact(Object& a, Object& b, const std::vector<ContactPoint>& points) {
+    if (!takesPart(a, nullptr) || !takesPart(b, nullptr)) return;
     ContactInfo forA{&b, points};
     for (std::size_t i = 0; i < a.components_.size(); ++i) {
         Component* c = a.components_[i].get();

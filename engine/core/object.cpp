@@ -222,6 +222,12 @@ void Object::adoptChild(std::unique_ptr<Object> child) {
     children_.push_back(std::move(child));
 }
 
+bool Object::leaving() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o->destroyed_ || o->destroyRequested_) return true;
+    return false;
+}
+
 void Object::markDestroyed() {
     destroyed_ = true;
     activeInHierarchy_ = false;
@@ -235,6 +241,10 @@ void Object::markDestroyed() {
 
 Transform& Component::transform() const {
     return object_->transform();
+}
+
+bool Component::leaving() const {
+    return destroyed_ || destroyRequested_ || object_->leaving();
 }
 
 Engine& Component::engine() const {

@@ -126,6 +126,9 @@ public:
     Component* getComponent(const ComponentInfo& info) const;
 
     bool destroyed() const { return destroyed_; }
+    // Destroyed, or asked to be at the end of this frame (itself or a parent): it takes part in
+    // no further trigger entry or contact.
+    bool leaving() const;
     bool outlivesLoads() const { return persistent_; }
 
     // Engine internals.
@@ -144,6 +147,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
+    bool destroyRequested_ = false;
     bool persistent_ = false;
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;

@@ -23,11 +23,13 @@ struct PointerEvent {
 class Input {
 public:
     // Keys by name: "space", "escape", "return", "tab", "up", "down", "left", "right", "f11",
-    // "f12", letters "a".."z", digits "0".."9".
+    // "f12", "left shift", "right shift", letters "a".."z", digits "0".."9".
     bool key(const std::string& name) const { return !blocked_ && held_.count(name) > 0; }
     bool keyDown(const std::string& name) const { return !blocked_ && rawKeyDown(name); }
     bool keyUp(const std::string& name) const { return !blocked_ && up_.count(name) > 0; }
     bool anyKeyDown() const { return !blocked_ && !down_.empty(); }
+    // Either shift key ("left shift", "right shift", as the window names them).
+    bool shiftHeld() const { return key("left shift") || key("right shift"); }
 
     // "Horizontal" and "Vertical" (arrows, WASD, gamepad stick), "Mouse X" and "Mouse Y"
     // (mouse movement this frame); a held override wins.

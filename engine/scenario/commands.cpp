@@ -169,7 +169,9 @@ void contact(ScenarioStep& s) {
 void key(ScenarioStep& s) {
     s.need(2);
     if (s.t[2].text != "down" && s.t[2].text != "up") s.error("key NAME down|up");
-    s.engine().input().setKey(s.t[1].text, s.t[2].text == "down");
+    // "shift" is the left shift key, under the name the window gives it.
+    const std::string name = s.t[1].text == "shift" ? "left shift" : s.t[1].text;
+    s.engine().input().setKey(name, s.t[2].text == "down");
 }
 
 void axis(ScenarioStep& s) {
@@ -217,6 +219,11 @@ void prefString(ScenarioStep& s) {
 
 void prefClear(ScenarioStep& s) {
     s.engine().store().deleteAll();
+}
+
+void restart(ScenarioStep& s) {
+    if (!s.runner().restart()) s.error("restart: this run cannot start the application again");
+    s.runner().restart()();
 }
 
 void activate(ScenarioStep& s) {
@@ -308,6 +315,7 @@ void addBuiltinCommands(ScenarioRunner& r) {
     r.addCommand("pref-float", prefFloat);
     r.addCommand("pref-string", prefString);
     r.addCommand("pref-clear", prefClear);
+    r.addCommand("restart", restart);
     r.addCommand("activate", activate);
     r.addCommand("deactivate", deactivate);
     r.addCommand("mark", mark);

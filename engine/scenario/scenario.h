@@ -75,6 +75,9 @@ public:
     // Windowed runs: asks for the next drawn frame to be saved as PNG. Headless there is none.
     void setScreenshot(std::function<void(const std::string&)> s) { screenshot_ = std::move(s); }
     const std::function<void(const std::string&)>& screenshot() const { return screenshot_; }
+    // `restart`: what the application does when it ends and starts again on the same store.
+    void setRestart(std::function<void()> r) { restart_ = std::move(r); }
+    const std::function<void()>& restart() const { return restart_; }
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -105,6 +108,7 @@ private:
     std::map<std::string, Handler> expectations_;
     std::vector<std::function<void()>> markListeners_;
     std::function<void(const std::string&)> screenshot_;
+    std::function<void()> restart_;
     std::string file_;
     int lineNo_ = 0;
     int fps_ = 60;

@@ -301,7 +301,7 @@ void UI::processInput() {
             if (was && b == was) was->click();
         }
     }
-    if (in.keyDown("tab")) moveFocus(in.key("shift") ? -1 : 1);
+    if (in.keyDown("tab")) moveFocus(in.shiftHeld() ? -1 : 1);
     // Arrows move the focus only once the keyboard has taken it, so they still drive.
     if (focus_ && (in.keyDown("down") || in.keyDown("right"))) moveFocus(1);
     if (focus_ && (in.keyDown("up") || in.keyDown("left"))) moveFocus(-1);

@@ -15,6 +15,8 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
+#include "engine/terrain/terrain.h"
+#include "game/triggers.h"
 
 namespace {
 
@@ -87,6 +89,63 @@ TEST(LevelContent, EveryTriggerComponentIsUsedAndSitsOnWhatItReactsTo) {
         << misplaced.size()
         << " misplaced, the first: " << (misplaced.empty() ? "" : misplaced.front());
     EXPECT_EQ(uses["ScoreScript"], 4) << "one pickup counter on each vehicle";
+}
+
+// The generator stands every prop on its own copy of the terrain's bells; the engine builds the
+// ground (and the collider vehicles drive on) from the bells it writes into the scene. The two
+// must agree where things stand: rings over the southern hills, their markers on the ground,
+// the sheaves across the wheat.
+struct StandingPoint {
+    const char* what;
+    engine::Vec3 at;
+    float lift;  // how far above the ground the generator put it
+};
+
+void standingPoints(const engine::Object& o, std::vector<StandingPoint>& out) {
+    if (auto* r = o.getComponent<game::ring1>()) {
+        out.push_back({"ring", o.transform().position(), 3.0f});
+        if (r->Yellow) out.push_back({"ring marker", r->Yellow->transform().position(), 0.2f});
+    }
+    if (o.compareTag("Coins")) out.push_back({"sheaf", o.transform().position(), 0.0f});
+    for (auto& child : o.children())
+        standingPoints(*child, out);
+}
+
+TEST(LevelContent, TheGeneratorsGroundIsTheEnginesGround) {
+    engine::Log::clearSinks();
+    engine::Log::toMemory();
+    engine::Engine e;
+    app::registerAll();
+    e.setStore(std::make_unique<engine::Store>(
+        (std::filesystem::path(testing::TempDir()) / "level_ground.json").string()));
+    auto* physics = e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
+    engine::SceneFiles files(FT_CONTENT_DIR);
+    e.scenes().setBuildList(files.readBuildList());
+    e.scenes().setLoader(files.loader());
+    e.loadSceneNow(e.scenes().indexOf("level1"));
+
+    engine::Object* ground = e.find("Ground");
+    ASSERT_NE(ground, nullptr);
+    auto* terrain = ground->getComponent<engine::Terrain>();
+    ASSERT_NE(terrain, nullptr);
+    std::vector<StandingPoint> points;
+    for (auto& root : e.scenes().active()->roots())
+        standingPoints(*root, points);
+    ASSERT_GT(points.size(), 200u);
+    float lowest = 0, highest = 0;
+    for (const StandingPoint& p : points) {
+        SCOPED_TRACE(std::string(p.what) + " at x " + std::to_string(p.at.x) + ", z " +
+                     std::to_string(p.at.z));
+        const float h = terrain->heightAt(p.at.x, p.at.z);
+        lowest = std::min(lowest, h);
+        highest = std::max(highest, h);
+        EXPECT_NEAR(p.at.y - p.lift, h, 0.01f) << "the generator's ground differs";
+        // The collider is the bells sampled every 3.75 m: close, not exact, on a slope.
+        auto hit = physics->raycast({p.at.x, h + 20, p.at.z}, {0, -1, 0}, 40);
+        ASSERT_TRUE(hit) << "no ground under it";
+        EXPECT_NEAR(hit->point.y, h, 0.15f) << "the collider's ground differs";
+    }
+    EXPECT_GT(highest - lowest, 2.0f) << "the points must include hills, not only flat fields";
 }
 
 }  // namespace

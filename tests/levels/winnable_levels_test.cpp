@@ -5,27 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "app/game.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/physics/physics.h"
-#include "engine/scene/scene_file.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
+#include "tests/levels/level_session.h"
 #include "vehicle/autopilot.h"
-#include "vehicle/steering_settings.h"
 #include "vehicle/vehicle.h"
 
 namespace {
 
-constexpr int kLevels = 20;
-constexpr int kVehicles = 4;
+using levels_test::kLevels;
+using levels_test::kVehicles;
+using levels_test::WinnableLevels;
 constexpr float kShareOfLimit = 0.8f;
 constexpr float kStep = engine::Time::fixedDeltaTime;  // one physics step a frame
 
@@ -61,37 +55,15 @@ std::string describeStop(const vehicle::Autopilot& pilot, const engine::Object& 
 // Loads the gameplay scene for one level and vehicle and lets the autopilot drive it, one
 // fixed step a frame, until the level clears, fails, or its time limit is used up.
 Outcome drive(int level, int car) {
-    engine::Log::clearSinks();
-    engine::Log::toMemory();
-    engine::Log::clearMemory();
-    vehicle::SteeringSettings::reset();
-
-    engine::Engine e;
-    app::registerAll();
-    const auto store = std::filesystem::path(testing::TempDir()) /
-                       ("winnable_" + std::to_string(level) + "_" + std::to_string(car) + ".json");
-    std::filesystem::remove(store);
-    e.setStore(std::make_unique<engine::Store>(store.string()));
-    e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
-    e.addSystem(std::make_unique<engine::AudioSystem>(e, engine::AudioSystem::Device::Null));
-    engine::SceneFiles files(FT_CONTENT_DIR);
-    e.settings().loadFile(files.contentDir() + "/settings.json");
-    e.scenes().setBuildList(files.readBuildList());
-    e.scenes().setLoader(files.loader());
-
-    e.store().setInt("level_num", level);
-    e.store().setInt("selectedCar", car);
-    e.store().setInt("unlocked_levels", level);  // the newest level: its clear pays the award
-    e.loadSceneNow(e.scenes().indexOf("level1"));
-    e.frame(kStep);  // set-up: level and vehicle chosen, the vehicle on its start marker
-
+    levels_test::LevelSession s(
+        level, car, "winnable_" + std::to_string(level) + "_" + std::to_string(car), kStep);
+    engine::Engine& e = s.engine;
     Outcome out;
-    auto* controller = game::play_scene_code::instance;
-    if (!controller || level >= static_cast<int>(controller->levels_objects.size()) ||
-        car >= static_cast<int>(controller->cars.size())) {
-        out.stop = "the scene has no such level or vehicle";
+    if (!s.problem.empty()) {
+        out.stop = s.problem;
         return out;
     }
+    auto* controller = s.controller;
     out.limit = controller->time.at(static_cast<std::size_t>(level));
     engine::Object* vehicleObject = controller->cars[static_cast<std::size_t>(car)];
     auto* route = controller->levels_objects[static_cast<std::size_t>(level)]
@@ -125,8 +97,6 @@ Outcome drive(int level, int car) {
     out.coins = e.store().getInt("coins");
     return out;
 }
-
-class WinnableLevels : public testing::TestWithParam<int> {};
 
 TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
     const int level = GetParam();

@@ -27,11 +27,33 @@ private:
     void onContactStart(const engine::ContactInfo& c) override { contacts.push_back(c); }
 };
 
+// Takes what it meets, once: destroys the other side of each trigger entry (a pickup) or of
+// each contact (a crate that breaks), and counts what it took.
+class Taker final : public engine::Component {
+public:
+    int taken = 0;
+    bool onContact = false;
+    static void describe(engine::ComponentType<Taker>&) {}
+
+private:
+    void onTriggerEnter(const engine::TriggerInfo& t) override {
+        if (onContact || !t.other->compareTag("Coins")) return;
+        ++taken;
+        engine().destroy(t.other);
+    }
+    void onContactStart(const engine::ContactInfo& c) override {
+        if (!onContact) return;
+        ++taken;
+        engine().destroy(c.other);
+    }
+};
+
 class PhysicsTest : public testing_support::EngineTest {
 protected:
     PhysicsTest() {
         engine::registerPhysicsComponents();
         engine::Registry::global().add<Recorder>("PhysicsRecorder");
+        engine::Registry::global().add<Taker>("PhysicsTaker");
         physics = engine.addSystem(std::make_unique<engine::PhysicsSystem>(engine));
     }
 
@@ -136,6 +158,64 @@ TEST_F(PhysicsTest, TriggerEntriesComeOncePerColliderAndAgainAfterLeaving) {
     car->getComponent<engine::RigidBody>()->setVelocity({10, 0, 0});
     frames(90);
     EXPECT_EQ(got.size(), 4u);
+}
+
+// A body of two colliders (like the truck, its bed and its cab) drives through a pickup that
+// it takes on its first entry. The pickup goes at the end of the frame; the second collider's
+// entry, in the same step or a later step of that frame (20 fps runs two or three), must not
+// take it again.
+TEST_F(PhysicsTest, APickupTakenInAFrameIsNotEnteredAgainThatFrame) {
+    struct Case {
+        const char* name;
+        float fps;
+        float tagAhead;  // how far the cab's front leads the bed's, metres
+    };
+    const Case cases[] = {
+        {"60 fps, both enter in one step", 60, 0.0f},
+        {"20 fps, both enter in one step", 20, 0.0f},
+        {"20 fps, the cab a step ahead", 20, 0.1f},
+        {"20 fps, the cab two steps ahead", 20, 0.2f},
+    };
+    float lane = 0;  // each case drives a lane of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lane += 20;
+        auto* pickup = volume("Sheaf", {6, 0, lane}, {1, 3, 3});
+        pickup->setTag("Coins");
+        auto* car = crate("Truck", {0, 0, lane});
+        car->setTag("Car");
+        car->getComponent<engine::RigidBody>()->useGravity = false;
+        auto* cab = car->addComponent<engine::BoxCollider>();
+        cab->size = {0.4f, 0.6f, 0.6f};
+        cab->center = {0.3f + c.tagAhead, 0, 0};
+        auto* taker = car->addComponent<Taker>();
+        frames(1, 1.0f / c.fps);
+        car->getComponent<engine::RigidBody>()->setVelocity({5, 0, 0});
+        frames(static_cast<int>(c.fps * 2), 1.0f / c.fps);  // well past the pickup
+        EXPECT_EQ(taker->taken, 1);
+        EXPECT_GT(car->transform().position().x, 8.0f) << "the body went through";
+    }
+}
+
+// A crate broken by its first contact starts no second one in that frame: it falls onto two
+// boards side by side, touching both in the same step.
+TEST_F(PhysicsTest, AnObjectBrokenByAContactStartsNoOtherThatFrame) {
+    float lane = 0;
+    for (float fps : {60.0f, 20.0f}) {
+        SCOPED_TRACE(fps);
+        lane += 20;
+        std::vector<Taker*> boards;
+        for (float x : {-0.6f, 0.6f}) {
+            auto* b = engine.createObject("Board");
+            b->transform().setPosition({x, -0.5f, lane});
+            b->addComponent<engine::BoxCollider>()->size = {1.2f, 1, 4};
+            boards.push_back(b->addComponent<Taker>());
+            boards.back()->onContact = true;
+        }
+        crate("Crate", {0, 2, lane});
+        frames(static_cast<int>(fps * 2), 1.0f / fps);
+        EXPECT_EQ(boards[0]->taken + boards[1]->taken, 1);
+    }
 }
 
 TEST_F(PhysicsTest, TriggersIgnoreStaticCollidersAndTheirOwnBody) {

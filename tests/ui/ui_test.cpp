@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -154,6 +156,43 @@ TEST_F(Ui, ASwitchKeyTogglesOncePerPress) {
     engine.input().setKey("g", true);
     frames(1);
     EXPECT_FALSE(target->activeSelf()) << "another key";
+}
+
+// Shift+Tab walks the focus back, with either shift key as the window names it; Tab alone
+// walks on.
+TEST_F(Ui, ShiftTabMovesTheFocusBackWithEitherShiftKey) {
+    for (auto [name, x] : {std::pair{"Second", 200.0f}, std::pair{"Third", 1000.0f}}) {
+        auto* o = element(name, canvas, {x, 100}, {100, 50});
+        o->addComponent<engine::Image>();
+        o->addComponent<engine::Button>();
+    }
+    auto tab = [&](const char* shift) {
+        if (shift) engine.input().setKey(shift, true);
+        engine.input().setKey("tab", true);
+        frames(1);
+        engine.input().setKey("tab", false);
+        if (shift) engine.input().setKey(shift, false);
+        frames(1);
+        return engine.ui().focus();
+    };
+    const engine::Button* first = tab(nullptr);
+    const engine::Button* second = tab(nullptr);
+    ASSERT_NE(first, second);
+    struct Case {
+        const char* shift;
+        bool back;
+    } cases[] = {{"left shift", true}, {"right shift", true}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift ? c.shift : "no shift");
+        const engine::Button* moved = tab(c.shift);
+        if (c.back)
+            EXPECT_EQ(moved, first);
+        else
+            EXPECT_NE(moved, first);
+        EXPECT_NE(moved, second);
+        tab(c.back ? nullptr : "left shift");  // back to the second
+        ASSERT_EQ(engine.ui().focus(), second);
+    }
 }
 
 }  // namespace
