@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/scenario/scenario_numbers.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 
@@ -289,15 +290,15 @@ struct Ctx {
         double d = 0;
         switch (t.kind) {
             case FieldKind::Int:
-                if (parseNumber(tok, d)) return static_cast<int>(d);
+                if (parseNumber(tok, d) && fitsInt(d)) return static_cast<int>(d);
                 break;
             case FieldKind::Enum:
-                if (parseNumber(tok, d)) return static_cast<int>(d);
+                if (parseNumber(tok, d) && fitsInt(d)) return static_cast<int>(d);
                 for (std::size_t i = 0; i < t.enumNames.size(); ++i)
                     if (t.enumNames[i] == tok) return static_cast<int>(i);
                 break;
             case FieldKind::Float:
-                if (parseNumber(tok, d)) return static_cast<float>(d);
+                if (parseNumber(tok, d) && fitsFloat(d)) return static_cast<float>(d);
                 break;
             case FieldKind::Bool:
                 if (tok == "true" || tok == "false") return tok == "true";
@@ -400,15 +401,17 @@ void ScenarioRunner::runLine(const std::vector<Token>& t, const std::string& lin
         if (cmd == "scene") frames(1);
     } else if (cmd == "frames") {
         need(1);
-        frames(static_cast<long>(number(1)));
+        long n = 0;
+        if (auto why = checkFrameCount(number(1), n); !why.empty()) error(why);
+        frames(n);
     } else if (cmd == "seconds") {
         need(1);
-        frames(static_cast<long>(std::ceil(number(1) * fps_ - 1e-9)));
+        long n = 0;
+        if (auto why = checkSeconds(number(1), fps_, n); !why.empty()) error(why);
+        frames(n);
     } else if (cmd == "fps") {
         need(1);
-        double f = number(1);
-        if (f <= 0) error("fps must be positive");
-        fps_ = static_cast<int>(f);
+        if (auto why = checkFrameRate(number(1), fps_); !why.empty()) error(why);
     } else if (cmd == "press") {
         need(1);
         Object* o = ctx.object(t[1].text);
