@@ -45,8 +45,11 @@ bool parseInt(const std::string& s, long& out) {
 std::string describe(const FieldValue& v) {
     if (v.isArray) {
         std::string out = "[";
-        for (std::size_t i = 0; i < v.array.size(); ++i)
-            out += (i ? "," : "") + describe(v.array[i]);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + string&&.
+        for (std::size_t i = 0; i < v.array.size(); ++i) {
+            if (i) out += ',';
+            out += describe(v.array[i]);
+        }
         return out + "]";
     }
     struct V {
