@@ -48,9 +48,14 @@ struct Scenes {
     double seconds(int scene) {
         auto t0 = std::chrono::steady_clock::now();
         e.loadSceneNow(scene);
+        auto t1 = std::chrono::steady_clock::now();
         e.frame(0.02f);  // the physics world takes the change in its first step
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        auto t2 = std::chrono::steady_clock::now();
+        change = std::chrono::duration<double>(t1 - t0).count();
+        step = std::chrono::duration<double>(t2 - t1).count();
+        return change + step;
     }
+    double change = 0, step = 0;
     fs::path dir;
     engine::Engine e;
     engine::SceneFiles files;
@@ -60,6 +65,8 @@ void BM_LoadColliders(benchmark::State& state) {
     Scenes s(state.range(0));
     for (auto _ : state) {
         state.SetIterationTime(s.seconds(1));
+        state.counters["change_ms"] = s.change * 1e3;
+        state.counters["step_ms"] = s.step * 1e3;
         s.seconds(0);
     }
     state.counters["colliders"] = static_cast<double>(state.range(0));
@@ -69,8 +76,12 @@ void BM_UnloadColliders(benchmark::State& state) {
     Scenes s(state.range(0));
     for (auto _ : state) {
         s.seconds(1);
+        for (int i = 0; i < 10; ++i)
+            s.e.frame(0.02f);  // the scene is played a moment before it goes
         state.SetIterationTime(s.seconds(0));
     }
+    state.counters["change_ms"] = s.change * 1e3;
+    state.counters["step_ms"] = s.step * 1e3;
     state.counters["colliders"] = static_cast<double>(state.range(0));
 }
 

@@ -146,6 +146,9 @@ struct PhysicsSystem::Impl {
     // Registration order; a removed collider leaves a hole (c == nullptr) until compactRegs,
     // so removing many is linear rather than a scan of all the others per one.
     std::vector<Reg> regs;
+    static constexpr std::size_t kLargeBatch = 1024;
+    static constexpr int kStagesToSettle = 3;  // Bullet moves new boxes over two steps
+    int rebalanceIn = 0;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
     // The colliders whose body each key object is, as registered.
@@ -381,7 +384,17 @@ struct PhysicsSystem::Impl {
             dirtyKeySet.clear();
             for (Object* k : keys)
                 rebuild(k);
+            if (keys.size() >= kLargeBatch) rebalanceIn = kStagesToSettle;
         }
+    }
+
+    // Bullet files still bodies into its tree one at a time over the steps after they come;
+    // thousands in a row (a scene load) make it lopsided, and then every removal walks its
+    // depth. Once they have settled, the tree is rebuilt balanced.
+    void rebalanceAfterBatch() {
+        if (rebalanceIn == 0 || --rebalanceIn > 0) return;
+        broadphase.m_sets[0].optimizeTopDown();
+        broadphase.m_sets[1].optimizeTopDown();
     }
 
     std::uint64_t idFor(const Object* key) {
@@ -924,6 +937,7 @@ struct PhysicsSystem::Impl {
         sync();
         preStep(dt);
         world.stepSimulation(dt, 0, dt);
+        rebalanceAfterBatch();
         postStep();
         moveTriggers();
         findTriggerEntries();
