@@ -137,7 +137,7 @@ void adLoads(engine::ScenarioStep& s, const LoadCounts& counts) {
     for (auto& [name, kind] : kinds) {
         if (which != name) continue;
         auto k = static_cast<std::size_t>(kind);
-        int want = static_cast<int>(s.number(3));
+        int want = s.integer(3);
         int got = AdPlatform::get().loadsRequested(kind) - counts.atMark[k];
         s.check(got == want, std::to_string(want), std::to_string(got));
         return;

@@ -3,19 +3,51 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include <sys/stat.h>
+
 namespace app {
+
+namespace {
+
+// A scenario is a small text file: a folder, a FIFO or a device such as /dev/zero would hang
+// the reader or feed it forever.
+std::string scriptFileProblem(std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "no scenario file " + path;
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    if (st.st_size > kMaxScriptBytes)
+        return path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+    return {};
+}
+
+}  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Farm Tractor: drive a tractor through short timed farm levels."};
     cli.set_version_flag("--version", std::string("farm-tractor ") + FT_VERSION);
     cli.add_flag("--headless", o.headless, "run without a window, GL or sound device");
-    cli.add_option("--data-dir", o.dataDir, "folder of the saved progress");
+    cli.add_option("--data-dir", o.dataDir, "folder of the saved progress")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                // An empty folder would quietly mean the player's own save.
+                return v.empty() ? std::string("the data folder cannot be empty") : std::string();
+            },
+            "FOLDER"));
     cli.add_flag("--fresh-data", o.freshData, "start from empty saved progress (tests)");
     cli.add_option("--scene", o.scene,
                    "start in this scene: a name or build index, or a scene file such as "
                    "scenes/test_track.json");
-    cli.add_option("--script", o.script, "play a scenario file and exit (with --headless)");
-    cli.add_option("--frames", o.frames, "run this many frames, then exit");
+    cli.add_option("--script", o.script, "play a scenario file and exit (with --headless)")
+        ->check(CLI::Validator(scriptFileProblem, "FILE"));
+    cli.add_option("--frames", o.frames, "run this many frames, then exit")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos &&
+                               v.size() < 19 && std::stol(v) > 0
+                           ? std::string()
+                           : "--frames takes a whole number of at least 1, got " + v;
+            },
+            "N"));
     cli.add_option("--fps", o.fps, "frame rate of headless frames")->check(CLI::Range(1, 1000));
     cli.add_option("--log", o.log, "also write the log to this file");
     cli.add_option("--width", o.width, "window width")->check(CLI::Range(320, 16384));

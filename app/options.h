@@ -25,6 +25,9 @@ struct Options {
     std::string ads = "test";  // "test": test ads; "none": every ad load fails to fill
 };
 
+// The largest scenario file --script reads.
+constexpr long kMaxScriptBytes = 16L << 20;
+
 // Parses argv; on --help/--version or a usage error prints and returns the exit status.
 std::optional<int> parseOptions(int argc, char** argv, Options& out);
 

@@ -30,8 +30,12 @@ void FrameWithTenThousandObjects(benchmark::State& state) {
     registerOnce();
     engine::Log::clearSinks();
     engine::Engine e;
-    for (int i = 0; i < 10000; ++i)
-        e.createObject("o" + std::to_string(i))->addComponent<Spinner>();
+    for (int i = 0; i < 10000; ++i) {
+        // Not "o" + to_string(i): GCC 12 at -O3 warns falsely (-Wrestrict) on char* + string&&.
+        std::string name = "o";
+        name += std::to_string(i);
+        e.createObject(name)->addComponent<Spinner>();
+    }
     e.frame(1.0f / 60);
     for (auto _ : state)
         e.frame(1.0f / 60);

@@ -11,8 +11,8 @@ namespace game {
 bool applyLevelAward(engine::Store& store, Award award) {
     const int level = store.getInt(keys::levelNum);
     if (level != store.getInt(keys::unlockedLevels)) return false;
-    store.setInt(keys::unlockedLevels, level + 1);
-    if (award == Award::Full) store.setInt(keys::coins, store.getInt(keys::coins) + kLevelAward);
+    store.addInt(keys::unlockedLevels, 1);  // equal to level here; an edited save may hold INT_MAX
+    if (award == Award::Full) store.addInt(keys::coins, kLevelAward);
     return true;
 }
 

@@ -136,7 +136,7 @@ void ring1::onTriggerEnter(const engine::TriggerInfo& info) {
     if (!isCar(info.other)) return;
     object().setActive(false);  // the rest still runs
     engine::Store& store = engine().store();
-    store.setInt(keys::coins, store.getInt(keys::coins) + kRingCoins);
+    store.addInt(keys::coins, kRingCoins);
     if (Yellow) Yellow->setActive(true);
     if (Next.size() == 1 && Next[0]) Next[0]->setActive(true);
     if (previousYellow.size() == 1 && previousYellow[0]) previousYellow[0]->setActive(false);

@@ -428,7 +428,13 @@ void Engine::endOfFrame() {
 
     if (auto pending = scenes_.pendingLoad()) {
         scenes_.clearPending();
-        loadSceneNow(*pending);
+        // A refused file changes nothing: the current scene goes on, and what this frame set
+        // in the store is still written below.
+        try {
+            loadSceneNow(*pending);
+        } catch (const std::exception& e) {
+            Log::write(std::string("scene load refused, the current scene goes on: ") + e.what());
+        }
     }
     store_->endFrame();
     for (auto& s : systems_)

@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -21,9 +22,39 @@ std::vector<Log::Entry>& Log::sinks() {
 }
 
 void Log::write(std::string_view line) {
+    // Lines carry outside text (links, file names): a newline in it must not start a second,
+    // forged line.
+    bool clean = std::none_of(line.begin(), line.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+    std::string escaped = clean ? std::string() : escapeControl(line);
+    std::string_view shown = clean ? line : std::string_view(escaped);
     std::lock_guard lock(mutex());
     for (auto& e : sinks())
-        e.sink(line);
+        e.sink(shown);
+}
+
+std::string escapeControl(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        }
+    }
+    return out;
 }
 
 void Log::addSink(const std::string& name, Sink sink) {

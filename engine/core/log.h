@@ -1,4 +1,5 @@
-// The engine's log: plain lines, no levels, safe from any thread.
+// The engine's log: plain lines, no levels, safe from any thread. Control characters in a
+// line are escaped, so outside text in it cannot forge a second line.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,9 @@ private:
     static std::mutex& mutex();
     static std::vector<Entry>& sinks();
 };
+
+// Control characters as \n, \r, \t or \xNN; every log line goes through it.
+std::string escapeControl(std::string_view text);
 
 // Shorthand for scripts: engine::log("aa gya").
 inline void log(std::string_view line) {

@@ -4,18 +4,21 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/json_text.h"
+
 namespace engine {
 
 void Settings::loadFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open the settings file " + path);
-    try {
-        doc_ = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw std::runtime_error("the settings file " + path + " is not valid JSON: " + e.what());
-    }
-    if (!doc_.is_object())
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    nlohmann::json doc = parseJsonText(text.str(), why);
+    if (!why.empty()) throw std::runtime_error("the settings file " + path + " is refused: " + why);
+    if (!doc.is_object())
         throw std::runtime_error("the settings file " + path + " is not an object");
+    doc_ = std::move(doc);
 }
 
 const nlohmann::json* Settings::at(const std::string& key) const {

@@ -97,6 +97,7 @@ struct PhysicsSystem::Impl {
             bool operator==(const Applied&) const = default;
         } applied{};
         WheeledBody* wheeled = nullptr;
+        std::size_t slot = 0;  // where it is in `bodies`, so removing it is one swap
         std::unique_ptr<btVehicleRaycaster> raycaster;
         std::unique_ptr<btRaycastVehicle> vehicle;
 
@@ -142,7 +143,16 @@ struct PhysicsSystem::Impl {
 
     Engine& engine;
     PhysicsSystem& owner;
+    // Registration order; a removed collider leaves a hole (c == nullptr) until compactRegs,
+    // so removing many is linear rather than a scan of all the others per one.
     std::vector<Reg> regs;
+    static constexpr std::size_t kLargeBatch = 1024;
+    static constexpr int kStagesToSettle = 3;  // Bullet moves new boxes over two steps
+    int rebalanceIn = 0;
+    std::unordered_map<const Collider*, std::size_t> regAt;
+    std::size_t regHoles = 0;
+    // The colliders whose body each key object is, as registered.
+    std::unordered_map<const Object*, std::vector<Collider*>> keyColliders;
     std::vector<RigidBody*> rigidBodies;
     std::vector<WheeledBody*> wheeledBodies;
     std::vector<std::unique_ptr<Body>> bodies;
@@ -172,7 +182,7 @@ struct PhysicsSystem::Impl {
             removeFromWorld(*b);
         bodies.clear();
         for (auto& r : regs)
-            r.c->system_ = nullptr;
+            if (r.c) r.c->system_ = nullptr;
         for (auto* rb : rigidBodies)
             rb->system_ = nullptr;
         for (auto* w : wheeledBodies)
@@ -182,9 +192,50 @@ struct PhysicsSystem::Impl {
     // ---- registration ----------------------------------------------------------------------
 
     Reg* findReg(const Collider* c) {
-        for (auto& r : regs)
-            if (r.c == c) return &r;
-        return nullptr;
+        auto it = regAt.find(c);
+        return it == regAt.end() ? nullptr : &regs[it->second];
+    }
+
+    void setKey(Reg& r, Object* key) {
+        if (r.key == key) return;
+        if (r.key) {
+            auto it = keyColliders.find(r.key);
+            if (it != keyColliders.end()) {
+                std::erase(it->second, r.c);
+                if (it->second.empty()) keyColliders.erase(it);
+            }
+        }
+        r.key = key;
+        if (key) keyColliders[key].push_back(r.c);
+    }
+
+    // Forgets a collider: its body is rebuilt, the body's record no longer points at it.
+    void dropReg(Collider& c) {
+        auto at = regAt.find(&c);
+        if (at == regAt.end()) return;
+        Reg& r = regs[at->second];
+        markKey(r.key);
+        // The record may outlive the component until the key's rebuild. Records live in the
+        // body of the key they were built for, which is the key of the registration.
+        if (auto b = byKey.find(r.key); b != byKey.end()) {
+            for (auto& rec : b->second->solids)
+                if (rec->c == &c) rec->c = nullptr;
+            for (auto& rec : b->second->triggers)
+                if (rec->c == &c) rec->c = nullptr;
+        }
+        setKey(r, nullptr);
+        r.c = nullptr;
+        regAt.erase(at);
+        c.system_ = nullptr;
+        if (++regHoles > 64 && regHoles * 2 > regs.size()) compactRegs();
+    }
+
+    void compactRegs() {
+        std::erase_if(regs, [](const Reg& r) { return r.c == nullptr; });
+        regAt.clear();
+        for (std::size_t i = 0; i < regs.size(); ++i)
+            regAt.emplace(regs[i].c, i);
+        regHoles = 0;
     }
 
     void markKey(Object* key) {
@@ -192,27 +243,18 @@ struct PhysicsSystem::Impl {
     }
 
     void colliderChanged(Collider& c) {
-        if (!findReg(&c)) regs.push_back({&c, nextId++, nullptr});
+        if (!findReg(&c)) {
+            regAt.emplace(&c, regs.size());
+            regs.push_back({&c, nextId++, nullptr});
+        }
         c.system_ = &owner;
         dirtyColliders.push_back(&c);
     }
 
     void colliderGone(Collider& c) {
-        for (std::size_t i = 0; i < regs.size(); ++i) {
-            if (regs[i].c != &c) continue;
-            markKey(regs[i].key);
-            regs.erase(regs.begin() + static_cast<long>(i));
-            break;
-        }
-        std::erase(dirtyColliders, &c);
-        // The record may outlive the component until the key's rebuild.
-        for (auto& b : bodies) {
-            for (auto& s : b->solids)
-                if (s->c == &c) s->c = nullptr;
-            for (auto& s : b->triggers)
-                if (s->c == &c) s->c = nullptr;
-        }
+        dropReg(c);
         c.system_ = nullptr;
+        // Left in dirtyColliders: sync skips what has no registration.
     }
 
     static bool isAncestorOrSelf(const Object* a, const Object* o) {
@@ -227,7 +269,8 @@ struct PhysicsSystem::Impl {
         rb.system_ = &owner;
         markKey(&rb.object());
         for (auto& r : regs)
-            if (isAncestorOrSelf(&rb.object(), &r.c->object())) dirtyColliders.push_back(r.c);
+            if (r.c && isAncestorOrSelf(&rb.object(), &r.c->object()))
+                dirtyColliders.push_back(r.c);
     }
 
     void rigidBodyGone(RigidBody& rb) {
@@ -237,8 +280,9 @@ struct PhysicsSystem::Impl {
             if (b->rb == &rb) {
                 b->rb = nullptr;
                 markKey(b->key);
-                for (auto& r : regs)
-                    if (r.key == b->key) dirtyColliders.push_back(r.c);
+                if (auto it = keyColliders.find(b->key); it != keyColliders.end())
+                    dirtyColliders.insert(dirtyColliders.end(), it->second.begin(),
+                                          it->second.end());
             }
     }
 
@@ -280,24 +324,15 @@ struct PhysicsSystem::Impl {
         }
     }
 
+    // Called for every object of an unloaded scene: the work is the object's own colliders
+    // and body, never a scan of everything registered.
     void forget(Object& o) {
-        for (std::size_t i = 0; i < regs.size();) {
-            if (&regs[i].c->object() == &o) {
-                regs[i].c->system_ = nullptr;
-                markKey(regs[i].key);
-                regs.erase(regs.begin() + static_cast<long>(i));
-            } else {
-                ++i;
-            }
-        }
-        std::erase_if(dirtyColliders, [&](Collider* c) { return &c->object() == &o; });
-        for (auto& b : bodies) {
-            for (auto& s : b->solids)
-                if (s->c && &s->c->object() == &o) s->c = nullptr;
-            for (auto& s : b->triggers)
-                if (s->c && &s->c->object() == &o) s->c = nullptr;
-            if (b->rb && &b->rb->object() == &o) b->rb = nullptr;
-        }
+        for (auto& comp : o.components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get())) dropReg(*c);
+        // A body's rigid body sits on its key object.
+        if (auto it = byKey.find(&o);
+            it != byKey.end() && it->second->rb && &it->second->rb->object() == &o)
+            it->second->rb = nullptr;
         std::erase_if(rigidBodies, [&](RigidBody* rb) {
             if (&rb->object() != &o) return false;
             rb->system_ = nullptr;
@@ -337,9 +372,9 @@ struct PhysicsSystem::Impl {
             dirtyColliders.clear();
             for (Collider* c : list) {
                 Reg* r = findReg(c);
-                if (!r) continue;
+                if (!r) continue;  // gone since it was marked
                 markKey(r->key);
-                r->key = c->live() ? resolveKey(*c) : nullptr;
+                setKey(*r, c->live() ? resolveKey(*c) : nullptr);
                 markKey(r->key);
             }
         }
@@ -349,7 +384,17 @@ struct PhysicsSystem::Impl {
             dirtyKeySet.clear();
             for (Object* k : keys)
                 rebuild(k);
+            if (keys.size() >= kLargeBatch) rebalanceIn = kStagesToSettle;
         }
+    }
+
+    // Bullet files still bodies into its tree one at a time over the steps after they come;
+    // thousands in a row (a scene load) make it lopsided, and then every removal walks its
+    // depth. Once they have settled, the tree is rebuilt balanced.
+    void rebalanceAfterBatch() {
+        if (rebalanceIn == 0 || --rebalanceIn > 0) return;
+        broadphase.m_sets[0].optimizeTopDown();
+        broadphase.m_sets[1].optimizeTopDown();
     }
 
     std::uint64_t idFor(const Object* key) {
@@ -369,11 +414,12 @@ struct PhysicsSystem::Impl {
     void removeBody(Body* b) {
         removeFromWorld(*b);
         byKey.erase(b->key);
-        for (std::size_t i = 0; i < bodies.size(); ++i)
-            if (bodies[i].get() == b) {
-                bodies.erase(bodies.begin() + static_cast<long>(i));
-                break;
-            }
+        std::size_t slot = b->slot;
+        if (slot + 1 != bodies.size()) {
+            bodies[slot] = std::move(bodies.back());
+            bodies[slot]->slot = slot;
+        }
+        bodies.pop_back();
     }
 
     // The body's frame in the world: the key object's pose moved to the centre of mass.
@@ -461,8 +507,12 @@ struct PhysicsSystem::Impl {
         }
         RigidBody* rb = key->destroyed() ? nullptr : liveBodyOn(*key);
         std::vector<Collider*> mine;
-        for (auto& r : regs)
-            if (r.key == key && r.c->live()) mine.push_back(r.c);
+        if (auto it = keyColliders.find(key); it != keyColliders.end())
+            for (Collider* c : it->second)
+                if (c->live()) mine.push_back(c);
+        // In registration order, whatever order the keys were assigned in, so runs match.
+        std::sort(mine.begin(), mine.end(),
+                  [this](Collider* a, Collider* b) { return findReg(a)->id < findReg(b)->id; });
         if (!rb && mine.empty()) return;
 
         auto body = std::make_unique<Body>();
@@ -537,6 +587,7 @@ struct PhysicsSystem::Impl {
                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         }
         byKey[key] = &b;
+        body->slot = bodies.size();
         bodies.push_back(std::move(body));
         for (auto* w : wheeledBodies)
             if (rb && &w->body() == rb) attachVehicle(b, *w);
@@ -886,6 +937,7 @@ struct PhysicsSystem::Impl {
         sync();
         preStep(dt);
         world.stepSimulation(dt, 0, dt);
+        rebalanceAfterBatch();
         postStep();
         moveTriggers();
         findTriggerEntries();

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/scenario/builtins.h"
 #include "engine/scenario/scenario.h"
+#include "engine/scenario/scenario_numbers.h"
 #include "engine/scenario/selectors.h"
 #include "engine/ui/ui.h"
 
@@ -37,19 +38,23 @@ void scene(ScenarioStep& s) {
 
 void frames(ScenarioStep& s) {
     s.need(1);
-    s.runner().frames(static_cast<long>(s.number(1)));
+    long n = 0;
+    if (auto why = checkFrameCount(s.number(1), n); !why.empty()) s.error(why);
+    s.runner().frames(n);
 }
 
 void seconds(ScenarioStep& s) {
     s.need(1);
-    s.runner().frames(static_cast<long>(std::ceil(s.number(1) * s.runner().fps() - 1e-9)));
+    long n = 0;
+    if (auto why = checkSeconds(s.number(1), s.runner().fps(), n); !why.empty()) s.error(why);
+    s.runner().frames(n);
 }
 
 void fps(ScenarioStep& s) {
     s.need(1);
-    double f = s.number(1);
-    if (f <= 0) s.error("fps must be positive");
-    s.runner().setFps(static_cast<int>(f));
+    int f = 0;
+    if (auto why = checkFrameRate(s.number(1), f); !why.empty()) s.error(why);
+    s.runner().setFps(f);
 }
 
 void press(ScenarioStep& s) {
@@ -71,11 +76,11 @@ OpArg operationArg(ScenarioStep& s, const OperationInfo& op, const std::string& 
     double d = 0;
     switch (op.arg) {
         case ArgKind::Int:
-            if (!parseNumber(a, d)) s.error(name + " takes an integer");
+            if (!parseNumber(a, d) || !fitsInt(d)) s.error(name + " takes an integer");
             arg = static_cast<int>(d);
             break;
         case ArgKind::Float:
-            if (!parseNumber(a, d)) s.error(name + " takes a number");
+            if (!parseNumber(a, d) || !fitsFloat(d)) s.error(name + " takes a number");
             arg = static_cast<float>(d);
             break;
         case ArgKind::Bool:
@@ -204,7 +209,7 @@ void screen(ScenarioStep& s) {
 
 void pref(ScenarioStep& s) {
     s.need(2);
-    s.engine().store().setInt(s.t[1].text, static_cast<int>(s.number(2)));
+    s.engine().store().setInt(s.t[1].text, s.integer(2));
 }
 
 void prefFloat(ScenarioStep& s) {

@@ -21,7 +21,7 @@ std::string b2s(bool b) {
 
 void pref(ScenarioStep& s) {
     s.need(2);
-    int want = static_cast<int>(numberf(s, 3));
+    int want = s.integer(3);
     int got = s.engine().store().getInt(s.t[2].text);
     s.check(got == want, std::to_string(want), std::to_string(got));
 }
@@ -143,7 +143,7 @@ void noLog(ScenarioStep& s) {
 
 void logCount(ScenarioStep& s) {
     s.need(2);
-    int want = static_cast<int>(numberf(s, 2));
+    int want = s.integer(2);
     int n = countSinceMark(s, s.t[3].text);
     s.check(n == want, std::to_string(want), std::to_string(n));
 }

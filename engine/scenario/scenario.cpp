@@ -1,4 +1,5 @@
 #include "engine/scenario/scenario.h"
+#include "engine/scenario/scenario_numbers.h"
 
 #include <fstream>
 #include <iostream>
@@ -165,6 +166,12 @@ double ScenarioStep::number(std::size_t i) const {
     double d = 0;
     if (!scenario::parseNumber(t[i].text, d)) error("\"" + t[i].text + "\" is not a number");
     return d;
+}
+
+int ScenarioStep::integer(std::size_t i) const {
+    double d = number(i);
+    if (!fitsInt(d)) error("\"" + t[i].text + "\" does not fit a 32-bit integer");
+    return static_cast<int>(d);
 }
 
 bool ScenarioStep::boolean(std::size_t i) const {

@@ -1,4 +1,5 @@
 #include "engine/scenario/selectors.h"
+#include "engine/scenario/scenario_numbers.h"
 
 #include <cctype>
 #include <cmath>
@@ -34,8 +35,11 @@ bool parseInt(const std::string& s, long& out) {
 std::string describe(const FieldValue& v) {
     if (v.isArray) {
         std::string out = "[";
-        for (std::size_t i = 0; i < v.array.size(); ++i)
-            out += (i ? "," : "") + describe(v.array[i]);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + string&&.
+        for (std::size_t i = 0; i < v.array.size(); ++i) {
+            if (i) out += ',';
+            out += describe(v.array[i]);
+        }
         return out + "]";
     }
     struct V {
@@ -151,15 +155,15 @@ FieldValue::Scalar Selectors::scalar(const std::string& tok, bool quoted, const 
     double d = 0;
     switch (t.kind) {
         case FieldKind::Int:
-            if (parseNumber(tok, d)) return static_cast<int>(d);
+            if (parseNumber(tok, d) && fitsInt(d)) return static_cast<int>(d);
             break;
         case FieldKind::Enum:
-            if (parseNumber(tok, d)) return static_cast<int>(d);
+            if (parseNumber(tok, d) && fitsInt(d)) return static_cast<int>(d);
             for (std::size_t i = 0; i < t.enumNames.size(); ++i)
                 if (t.enumNames[i] == tok) return static_cast<int>(i);
             break;
         case FieldKind::Float:
-            if (parseNumber(tok, d)) return static_cast<float>(d);
+            if (parseNumber(tok, d) && fitsFloat(d)) return static_cast<float>(d);
             break;
         case FieldKind::Bool:
             if (tok == "true" || tok == "false") return tok == "true";

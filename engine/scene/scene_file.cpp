@@ -1,10 +1,15 @@
 #include "engine/scene/scene_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_text.h"
 #include "engine/core/registry.h"
 #include "engine/ui/ui.h"
 
@@ -22,19 +27,6 @@ SceneFileError::SceneFileError(std::string f, std::string p, std::string fld, st
 
 namespace {
 
-std::string lineCol(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 // Where a value is, for error messages.
 struct Where {
     const std::string& file;
@@ -44,6 +36,39 @@ struct Where {
         throw SceneFileError(file, path, field, why);
     }
 };
+
+// A number that fits a float; JSON numbers are doubles and 1e300 has no float.
+float floatOf(const json& v, const Where& w, const char* what) {
+    if (!v.is_number()) w.fail("expected a number, got " + v.dump());
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+        w.fail(std::string(what) + " is beyond the range of a float, got " + v.dump());
+    return static_cast<float>(d);
+}
+
+int intOf(const json& v, const Where& w) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX)) return v.get<int>();
+    } else if (v.is_number_integer()) {
+        long long n = v.get<long long>();
+        if (n >= INT_MIN && n <= INT_MAX) return static_cast<int>(n);
+    } else if (v.is_number() && std::floor(v.get<double>()) == v.get<double>()) {
+        double d = v.get<double>();
+        if (d >= INT_MIN && d <= INT_MAX) return static_cast<int>(d);
+    } else {
+        w.fail("expected an integer, got " + v.dump());
+    }
+    w.fail("an integer beyond the range of int, got " + v.dump());
+}
+
+// An object's name: a string when given, "fallback" when not.
+std::string nameOf(const json& desc, const Where& w, const std::string& fallback) {
+    auto it = desc.find("name");
+    if (it == desc.end()) return fallback;
+    if (!it->is_string())
+        Where{w.file, w.path, "name"}.fail("a name is a string, got " + it->dump());
+    return it->get<std::string>();
+}
 
 Colour parseColour(const json& v, const Where& w) {
     if (v.is_string()) {
@@ -62,8 +87,7 @@ Colour parseColour(const json& v, const Where& w) {
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
         float c[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].is_number()) w.fail("colour parts are numbers");
-            c[i] = v[i].get<float>();
+            c[i] = floatOf(v[i], w, "a colour part");
         }
         return {c[0], c[1], c[2], c[3]};
     }
@@ -72,13 +96,13 @@ Colour parseColour(const json& v, const Where& w) {
 
 Vec3 parseVec3(const json& v, const Where& w) {
     if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        return {floatOf(v[0], w, "x"), floatOf(v[1], w, "y"), floatOf(v[2], w, "z")};
     w.fail("expected [x, y, z], got " + v.dump());
 }
 
 Vec2 parseVec2(const json& v, const Where& w) {
     if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
-        return {v[0].get<float>(), v[1].get<float>()};
+        return {floatOf(v[0], w, "x"), floatOf(v[1], w, "y")};
     w.fail("expected [x, y], got " + v.dump());
 }
 
@@ -90,12 +114,9 @@ bool isReference(const FieldType& t) {
 FieldValue::Scalar parseScalar(const json& v, const FieldType& t, const Where& w) {
     switch (t.kind) {
         case FieldKind::Int:
-            if (v.is_number_integer()) return v.get<int>();
-            if (v.is_number() && std::floor(v.get<double>()) == v.get<double>())
-                return static_cast<int>(v.get<double>());
-            w.fail("expected an integer, got " + v.dump());
+            return intOf(v, w);
         case FieldKind::Enum:
-            if (v.is_number_integer()) return v.get<int>();
+            if (v.is_number()) return intOf(v, w);
             if (v.is_string()) {
                 for (std::size_t i = 0; i < t.enumNames.size(); ++i)
                     if (t.enumNames[i] == v.get<std::string>()) return static_cast<int>(i);
@@ -107,8 +128,7 @@ FieldValue::Scalar parseScalar(const json& v, const FieldType& t, const Where& w
                 w.fail("expected one of " + names + ", got " + v.dump());
             }
         case FieldKind::Float:
-            if (v.is_number()) return v.get<float>();
-            w.fail("expected a number, got " + v.dump());
+            return floatOf(v, w, "the value");
         case FieldKind::Bool:
             if (v.is_boolean()) return v.get<bool>();
             w.fail("expected true or false, got " + v.dump());
@@ -129,6 +149,23 @@ FieldValue::Scalar parseScalar(const json& v, const FieldType& t, const Where& w
     w.fail("internal: references are resolved later");
 }
 
+// How deep a tree of children may go, and how many objects one file may make (templates can
+// multiply a small file into a huge scene).
+constexpr int kMaxChildDepth = 48;
+constexpr int kMaxTemplateDepth = 32;
+constexpr long kMaxObjects = 250000;
+
+[[noreturn]] void failTooDeep(const Where& w) {
+    w.fail("objects nest deeper than " + std::to_string(kMaxChildDepth) + " levels of children");
+}
+
+// The name of a child in a list, or "" when it has none (or is no object).
+std::string childName(const json& c) {
+    if (!c.is_object()) return {};
+    auto it = c.find("name");
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // The template system works on JSON: an instance is its template with the instance's changes.
 class Expander {
 public:
@@ -136,45 +173,68 @@ public:
         : templates_(templates), file_(file) {}
 
     json expand(const json& desc, const std::string& parentPath, int depth) {
-        if (!desc.is_object())
-            Where{file_, parentPath, ""}.fail("an object is a JSON object, got " + desc.dump());
-        if (depth > 32) Where{file_, parentPath, ""}.fail("templates nest too deep");
-        json out;
-        if (desc.contains("template")) {
-            const json& name = desc["template"];
-            std::string path = parentPath + "/" +
-                               desc.value("name", name.is_string() ? name.get<std::string>() : "?");
-            if (!name.is_string() || !templates_.count(name.get<std::string>()))
-                Where{file_, path, "template"}.fail("no template named " + name.dump());
-            out = expand(templates_.at(name.get<std::string>()), parentPath, depth + 1);
-            if (!out.contains("name")) out["name"] = name;
-            for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
-                if (desc.contains(key)) out[key] = desc[key];
-            std::string here = parentPath + "/" + out["name"].get<std::string>();
-            for (const char* key : {"components", "children"}) {
-                if (!desc.contains(key)) continue;
-                if (!desc[key].is_array()) Where{file_, here, key}.fail("expected a list");
-                for (auto& item : desc[key])
-                    out[key].push_back(
-                        std::string(key) == "children" ? expand(item, here, depth + 1) : item);
-            }
-            if (desc.contains("overrides")) applyOverrides(out, desc["overrides"], here);
-        } else {
-            out = desc;
-            std::string here = parentPath + "/" + desc.value("name", std::string("?"));
-            if (desc.contains("children")) {
-                if (!desc["children"].is_array())
-                    Where{file_, here, "children"}.fail("expected a list");
-                json kids = json::array();
-                for (auto& c : desc["children"])
-                    kids.push_back(expand(c, here, depth + 1));
-                out["children"] = kids;
-            }
+        Where here{file_, parentPath, ""};
+        if (!desc.is_object()) here.fail("an object is a JSON object, got " + desc.dump());
+        if (depth > kMaxChildDepth) failTooDeep(here);
+        if (++objects_ > kMaxObjects)
+            here.fail("the scene makes more than " + std::to_string(kMaxObjects) + " objects");
+        return desc.contains("template") ? instantiate(desc, parentPath, depth)
+                                         : plain(desc, parentPath, depth);
+    }
+
+private:
+    json plain(const json& desc, const std::string& parentPath, int depth) {
+        json out = desc;
+        std::string here = parentPath + "/" + nameOf(desc, {file_, parentPath, ""}, "?");
+        if (desc.contains("children")) {
+            if (!desc["children"].is_array())
+                Where{file_, here, "children"}.fail("expected a list");
+            json kids = json::array();
+            for (auto& c : desc["children"])
+                kids.push_back(expand(c, here, depth + 1));
+            out["children"] = kids;
         }
         return out;
     }
 
-private:
+    json instantiate(const json& desc, const std::string& parentPath, int depth) {
+        const json& name = desc["template"];
+        std::string path =
+            parentPath + "/" +
+            nameOf(desc, {file_, parentPath, ""}, name.is_string() ? name.get<std::string>() : "?");
+        if (!name.is_string() || !templates_.count(name.get<std::string>()))
+            Where{file_, path, "template"}.fail("no template named " + name.dump());
+        const std::string& tname = name.get_ref<const std::string&>();
+        Where tw{file_, path, "template"};
+        if (std::find(chain_.begin(), chain_.end(), tname) != chain_.end()) {
+            std::string cycle;
+            for (auto& t : chain_)
+                cycle += t + " > ";
+            tw.fail("template " + tname + " uses itself (" + cycle + tname + ")");
+        }
+        if (static_cast<int>(chain_.size()) >= kMaxTemplateDepth)
+            tw.fail("templates nest deeper than " + std::to_string(kMaxTemplateDepth));
+        chain_.push_back(tname);
+        json out = expand(templates_.at(tname), parentPath, depth);
+        chain_.pop_back();
+        if (!out.contains("name")) out["name"] = name;
+        for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
+            if (desc.contains(key)) out[key] = desc[key];
+        std::string here = parentPath + "/" + nameOf(out, {file_, parentPath, ""}, "?");
+        for (const char* key : {"components", "children"}) {
+            if (!desc.contains(key)) continue;
+            if (!desc[key].is_array()) Where{file_, here, key}.fail("expected a list");
+            if (out.contains(key) && !out[key].is_array())
+                Where{file_, here, key}.fail("the template's " + std::string(key) +
+                                             " is not a list");
+            for (auto& item : desc[key])
+                out[key].push_back(std::string(key) == "children" ? expand(item, here, depth + 1)
+                                                                  : item);
+        }
+        if (desc.contains("overrides")) applyOverrides(out, desc["overrides"], here);
+        return out;
+    }
+
     void applyOverrides(json& root, const json& overrides, const std::string& here) {
         if (!overrides.is_object()) Where{file_, here, "overrides"}.fail("expected an object");
         for (auto& [rel, change] : overrides.items()) {
@@ -185,9 +245,9 @@ private:
             while (std::getline(parts, part, '/')) {
                 if (part.empty()) continue;
                 json* next = nullptr;
-                if (node->contains("children"))
+                if (node->contains("children") && (*node)["children"].is_array())
                     for (auto& c : (*node)["children"])
-                        if (c.value("name", std::string()) == part) {
+                        if (childName(c) == part) {
                             next = &c;
                             break;
                         }
@@ -202,18 +262,23 @@ private:
                         Where{file_, at, "components"}.fail("expected {Type: {field: value}}");
                     for (auto& [type, fields] : value.items()) {
                         json* comp = nullptr;
-                        if (node->contains("components"))
+                        if (node->contains("components") && (*node)["components"].is_array())
                             for (auto& c : (*node)["components"])
-                                if (c.value("type", std::string()) == type) {
+                                if (c.is_object() && c.contains("type") && c["type"] == type) {
                                     comp = &c;
                                     break;
                                 }
                         if (!comp)
                             Where{file_, at, type}.fail("the template has no " + type + " here");
+                        if (!fields.is_object())
+                            Where{file_, at, type}.fail("expected {field: value}");
                         for (auto& [f, v] : fields.items())
                             (*comp)[f] = v;
                     }
                 } else if (key == "children") {
+                    if (!value.is_array()) Where{file_, at, "children"}.fail("expected a list");
+                    if (node->contains("children") && !(*node)["children"].is_array())
+                        Where{file_, at, "children"}.fail("expected a list");
                     for (auto& c : value)
                         (*node)["children"].push_back(c);
                 } else {
@@ -225,6 +290,8 @@ private:
 
     const std::map<std::string, json>& templates_;
     const std::string& file_;
+    std::vector<std::string> chain_;  // the templates being expanded, outermost first
+    long objects_ = 0;
 };
 
 struct PendingRef {
@@ -239,10 +306,13 @@ class Builder {
 public:
     Builder(Engine& e, Scene& s, const std::string& file) : engine_(e), scene_(s), file_(file) {}
 
-    void build(const json& desc, Object* parent) {
-        std::string name = desc.value("name", std::string("Object"));
-        std::string path = (parent ? parent->path() : std::string()) + "/" + name;
-        Where w{file_, path, ""};
+    void build(const json& desc, Object* parent, int depth = 0) {
+        std::string parentPath = parent ? parent->path() : std::string();
+        if (!desc.is_object())
+            Where{file_, parentPath, ""}.fail("an object is a JSON object, got " + desc.dump());
+        if (depth > kMaxChildDepth) failTooDeep({file_, parentPath, ""});
+        std::string name = nameOf(desc, {file_, parentPath, ""}, "Object");
+        std::string path = parentPath + "/" + name;
         auto owned = std::make_unique<Object>(engine_, name);
         Object* o = owned.get();
         if (parent)
@@ -265,7 +335,7 @@ public:
             } else if (key == "rotation") {
                 o->transform().setLocalEulerAngles(parseVec3(v, kw));
             } else if (key == "scale") {
-                o->transform().setLocalScale(v.is_number() ? Vec3(v.get<float>())
+                o->transform().setLocalScale(v.is_number() ? Vec3(floatOf(v, kw, "a scale"))
                                                            : parseVec3(v, kw));
             } else {
                 kw.fail(
@@ -279,9 +349,12 @@ public:
             for (auto& c : desc["components"])
                 addComponent(*o, c, path);
         }
-        if (desc.contains("children"))
+        if (desc.contains("children")) {
+            if (!desc["children"].is_array())
+                Where{file_, path, "children"}.fail("expected a list");
             for (auto& c : desc["children"])
-                build(c, o);
+                build(c, o, depth + 1);
+        }
     }
 
     void resolve() {
@@ -407,12 +480,9 @@ const SceneFiles::Source& SceneFiles::read(const std::string& file) {
     std::string text = ss.str();
     Source src;
     src.file = file;
-    try {
-        src.doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw SceneFileError(file, "", "",
-                             "not valid JSON at " + lineCol(text, e.byte) + ": " + e.what());
-    }
+    std::string why;
+    src.doc = parseJsonText(text, why);
+    if (!why.empty()) throw SceneFileError(file, "", "", why);
     if (!src.doc.is_object()) throw SceneFileError(file, "", "", "a scene file is a JSON object");
     return cache_.emplace(file, std::move(src)).first->second;
 }
@@ -438,15 +508,14 @@ void SceneFiles::collectTemplates(const std::string& file, std::map<std::string,
 }
 
 std::vector<SceneEntry> SceneFiles::readBuildList(const std::string& file) const {
-    std::ifstream in(dir_ + "/" + file);
+    std::ifstream in(dir_ + "/" + file, std::ios::binary);
     if (!in) throw SceneFileError(file, "", "", "cannot open " + dir_ + "/" + file);
-    json doc;
-    try {
-        doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-        throw SceneFileError(file, "", "", std::string("not valid JSON: ") + e.what());
-    }
-    if (!doc.contains("scenes") || !doc["scenes"].is_array())
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string why;
+    json doc = parseJsonText(ss.str(), why);
+    if (!why.empty()) throw SceneFileError(file, "", "", why);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
         throw SceneFileError(file, "", "scenes",
                              "expected {\"scenes\": [{\"name\", \"file\"}, ...]}");
     std::vector<SceneEntry> out;
@@ -461,6 +530,15 @@ std::vector<SceneEntry> SceneFiles::readBuildList(const std::string& file) const
 }
 
 void SceneFiles::load(Engine& engine, const SceneEntry& entry, Scene& scene) {
+    try {
+        build(engine, entry, scene);
+    } catch (const json::exception& e) {
+        // Every shape is checked where it is read; this is the net under a check missed.
+        throw SceneFileError(entry.file, "", "", std::string("malformed: ") + e.what());
+    }
+}
+
+void SceneFiles::build(Engine& engine, const SceneEntry& entry, Scene& scene) {
     std::map<std::string, json> templates;
     collectTemplates(entry.file, templates, 0);
     const Source& src = read(entry.file);

@@ -44,6 +44,7 @@ private:
         std::string file;
     };
     const Source& read(const std::string& file);
+    void build(Engine& engine, const SceneEntry& entry, Scene& scene);
     void collectTemplates(const std::string& file, std::map<std::string, nlohmann::json>& out,
                           int depth);
 

@@ -1,10 +1,14 @@
 #include "engine/store/store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,7 +17,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -42,22 +49,6 @@ json floatToJson(float v) {
     return static_cast<double>(v);
 }
 
-bool floatFromJson(const json& j, float& out) {
-    if (j.is_number()) {
-        out = static_cast<float>(j.get<double>());
-        return true;
-    }
-    if (j.is_string()) {
-        for (const auto& n : kNamedFloats) {
-            if (j.get<std::string>() == n.word) {
-                out = n.value;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 std::string errnoText(int err) {
     return std::strerror(err);
 }
@@ -71,8 +62,67 @@ std::string utcStamp() {
     return buf;
 }
 
-// The store's contents from a parsed file; an empty string, or what is wrong with its shape.
-std::string readShape(const json& doc, std::map<std::string, Store::Value>& out) {
+// A JSON number as a float: false for text that is no number, or one beyond float range.
+bool floatFromNumber(const json& j, float& out) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool floatFromJson(const json& j, float& out) {
+    if (j.is_number()) return floatFromNumber(j, out);
+    if (j.is_string()) {
+        for (const auto& n : kNamedFloats) {
+            if (j.get<std::string>() == n.word) {
+                out = n.value;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What is wrong with one stored int, or "".
+std::string badInt(const json& v) {
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                   ? "is out of range"
+                   : "";
+    if (!v.is_number_integer()) return "is not an integer";
+    long long n = v.get<long long>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return "is out of range";
+    return {};
+}
+
+bool validUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xe  ? 3
+                          : (c >> 3) == 0x1e ? 4
+                                             : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        std::uint32_t cp = len == 1 ? c : c & (0x7f >> len);
+        for (std::size_t k = 1; k < len; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The store's contents from a parsed file. Returns what is wrong with the file's shape (then
+// nothing of it is used); values that are wrong one by one are left out and listed in `bad`.
+std::string readShape(const json& doc, std::map<std::string, Store::Value>& out,
+                      std::vector<std::string>& bad) {
     if (!doc.is_object()) return "the top level is not an object";
     auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer())
@@ -82,38 +132,36 @@ std::string readShape(const json& doc, std::map<std::string, Store::Value>& out)
         if (key != "version" && key != "ints" && key != "floats" && key != "strings")
             return "unknown section \"" + key + "\"";
     }
-    auto section = [&](const char* name) -> const json* {
+    for (const char* name : {"ints", "floats", "strings"}) {
         auto it = doc.find(name);
-        return it == doc.end() ? nullptr : &*it;
+        if (it != doc.end() && !it->is_object())
+            return "\"" + std::string(name) + "\" is not an object";
+    }
+    auto add = [&](const char* section, const std::string& key, const std::string& problem,
+                   Store::Value v) {
+        if (!problem.empty())
+            bad.push_back(std::string(section) + "." + key + " " + problem);
+        else if (!out.emplace(key, std::move(v)).second)
+            bad.push_back("key \"" + key + "\" appears in two sections");
     };
-    auto add = [&](const std::string& key, Store::Value v) -> std::string {
-        if (!out.emplace(key, std::move(v)).second)
-            return "key \"" + key + "\" appears in two sections";
-        return {};
-    };
-    if (const json* ints = section("ints")) {
-        if (!ints->is_object()) return "\"ints\" is not an object";
-        for (const auto& [key, v] : ints->items()) {
-            if (!v.is_number_integer()) return "ints." + key + " is not an integer";
-            long long n = v.get<long long>();
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                return "ints." + key + " is out of range";
-            if (auto err = add(key, static_cast<int>(n)); !err.empty()) return err;
+    if (auto it = doc.find("ints"); it != doc.end()) {
+        for (const auto& [key, v] : it->items()) {
+            std::string problem = badInt(v);
+            int n = problem.empty() ? v.get<int>() : 0;
+            add("ints", key, problem, n);
         }
     }
-    if (const json* floats = section("floats")) {
-        if (!floats->is_object()) return "\"floats\" is not an object";
-        for (const auto& [key, v] : floats->items()) {
+    if (auto it = doc.find("floats"); it != doc.end()) {
+        for (const auto& [key, v] : it->items()) {
             float f = 0.0f;
-            if (!floatFromJson(v, f)) return "floats." + key + " is not a number";
-            if (auto err = add(key, f); !err.empty()) return err;
+            bool ok = floatFromJson(v, f);
+            add("floats", key, ok ? "" : "is not a number in float range", f);
         }
     }
-    if (const json* strings = section("strings")) {
-        if (!strings->is_object()) return "\"strings\" is not an object";
-        for (const auto& [key, v] : strings->items()) {
-            if (!v.is_string()) return "strings." + key + " is not a string";
-            if (auto err = add(key, v.get<std::string>()); !err.empty()) return err;
+    if (auto it = doc.find("strings"); it != doc.end()) {
+        for (const auto& [key, v] : it->items()) {
+            std::string text = v.is_string() ? v.get<std::string>() : std::string();
+            add("strings", key, v.is_string() ? "" : "is not a string", std::move(text));
         }
     }
     return {};
@@ -132,7 +180,8 @@ std::string serialise(const std::map<std::string, Store::Value>& values) {
         else
             doc["strings"][key] = std::get<std::string>(v);
     }
-    return doc.dump(2) + "\n";
+    // Strings are checked as they are set; replacing is the net so a write never throws.
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 // Writes all of `data` to `fd`, riding out short writes and interrupts.
@@ -210,28 +259,30 @@ Store::Store(std::string file) : file_(std::move(file)) {
     load();
 }
 
-void Store::load() {
+// A writer killed between creating its temporary file and renaming it leaves the file
+// behind; its name carries the writer's pid. Those of writers that are gone are removed.
+void Store::removeStaleTemporaries() {
+    fs::path path(file_);
+    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = path.filename().string() + ".tmp-";
     std::error_code ec;
-    if (!fs::exists(file_, ec)) return;  // first run: an empty store
-
-    std::string problem;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        problem = "it cannot be read: " + errnoText(errno);
-    } else {
-        std::stringstream buf;
-        buf << in.rdbuf();
-        json doc = json::parse(buf.str(), nullptr, false);
-        if (doc.is_discarded()) {
-            problem = "it is not valid JSON";
-        } else {
-            std::map<std::string, Value> read;
-            problem = readShape(doc, read);
-            if (problem.empty()) values_ = std::move(read);
-        }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 9)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;  // alive
+        std::error_code rm;
+        fs::remove(it->path(), rm);
     }
-    if (problem.empty()) return;
+}
 
+// Moves whatever is at the save path aside whole; when it cannot be moved, nothing this run
+// sets is written over it.
+void Store::setAside(const std::string& problem) {
     values_.clear();
     std::string aside = asideName(file_);
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
@@ -242,6 +293,63 @@ void Store::load() {
         Log::write("store: " + file_ + " was unreadable (" + problem +
                    ") and could not be moved to " + aside + ": " + errnoText(errno) +
                    "; started with an empty store that will not be saved");
+        keepOffDisk_ = true;
+    }
+}
+
+void Store::load() {
+    removeStaleTemporaries();
+    std::error_code ec;
+    fs::file_status status = fs::status(file_, ec);
+    if (!fs::exists(status)) return;  // first run: an empty store
+    // A FIFO or device there would block or feed us forever; it is never opened.
+    if (!fs::is_regular_file(status)) {
+        setAside("it is not a regular file");
+        return;
+    }
+
+    int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return setAside("it cannot be read: " + errnoText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return setAside("it is not a regular file");
+    }
+    std::string text;
+    char buf[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return setAside("it cannot be read: " + errnoText(err));
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+
+    std::string problem;
+    json doc = parseJsonText(text, problem);
+    if (!problem.empty()) return setAside(problem);
+    std::map<std::string, Value> read;
+    std::vector<std::string> bad;
+    if (problem = readShape(doc, read, bad); !problem.empty()) return setAside(problem);
+    values_ = std::move(read);
+    if (bad.empty()) return;
+
+    // The good keys stay; the file as it was is kept aside once, and the next write leaves
+    // the bad values out.
+    for (auto& b : bad)
+        Log::write("store: " + file_ + ": dropped " + b);
+    std::string aside = asideName(file_);
+    std::error_code copyError;
+    if (fs::copy_file(file_, aside, copyError)) {
+        Log::write("store: kept the file as it was in " + aside);
+        dirty_ = true;
+    } else {
+        Log::write("store: could not copy " + file_ + " to " + aside + ": " + copyError.message() +
+                   "; this run's progress will not be saved over it");
         keepOffDisk_ = true;
     }
 }
@@ -274,6 +382,12 @@ std::optional<Store::Value> Store::get(const std::string& key) const {
 }
 
 void Store::put(const std::string& key, Value v) {
+    auto* text = std::get_if<std::string>(&v);
+    if (!validUtf8(key) || (text && !validUtf8(*text))) {
+        // The file is JSON, which holds only UTF-8.
+        Log::write("store: refused to set \"" + key + "\": not valid UTF-8");
+        return;
+    }
     auto it = values_.find(key);
     if (it != values_.end()) {
         // NaN never equals itself; compare bits so rewriting a NaN is not a change.
@@ -296,6 +410,12 @@ void Store::put(const std::string& key, Value v) {
 
 void Store::setInt(const std::string& key, int v) {
     put(key, v);
+}
+void Store::addInt(const std::string& key, int amount) {
+    long long sum = static_cast<long long>(getInt(key)) + amount;
+    sum = std::clamp<long long>(sum, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max());
+    put(key, static_cast<int>(sum));
 }
 void Store::setFloat(const std::string& key, float v) {
     put(key, v);

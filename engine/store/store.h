@@ -3,8 +3,10 @@
 // What changed in a frame is written at the end of that frame (endFrame) and at quit; flush
 // writes at once. Every write replaces the file atomically (temporary file, fsync, rename,
 // fsync of the folder), so a crash leaves the old or the new file, never a torn one. An
-// unreadable file is moved aside with a suffix, reported in one log line, and the store
-// starts empty.
+// unreadable file (or anything at the path that is not a regular file) is moved aside with a
+// suffix, reported in one log line, and the store starts empty. A readable file with some bad
+// values keeps its good keys: each bad one is dropped with a log line and the file as it was
+// is copied aside once. Strings and keys are UTF-8; others are refused with a log line.
 #pragma once
 
 #include <map>
@@ -30,6 +32,8 @@ public:
     std::optional<Value> get(const std::string& key) const;
 
     void setInt(const std::string& key, int v);
+    // Adds to an int, stopping at the ends of int's range instead of wrapping.
+    void addInt(const std::string& key, int amount);
     void setFloat(const std::string& key, float v);
     void setString(const std::string& key, const std::string& v);
     void deleteKey(const std::string& key);
@@ -50,6 +54,8 @@ public:
 
 private:
     void load();
+    void removeStaleTemporaries();
+    void setAside(const std::string& problem);
     void put(const std::string& key, Value v);
     std::string file_;
     std::map<std::string, Value> values_;

@@ -233,11 +233,13 @@ TEST_F(LevelController, CargoOperationsShowExactlyTheirArray) {
         const engine::FieldInfo* f = c->info().field(field);
         ASSERT_NE(f, nullptr) << field;
         if (field == "tractor3fireswoods") continue;
-        std::vector<engine::FieldValue> items;
+        // Filled in place: a temporary variant here trips GCC 12's -Wmaybe-uninitialized
+        // (a false positive) in the optimised thread-sanitizer build.
+        std::vector<engine::FieldValue> items(2);
         for (int k = 0; k < 2; ++k) {
             auto* o = make(field + std::to_string(k), false);
             arrays[field].push_back(o);
-            items.emplace_back().scalar = o;
+            items[k].scalar = o;
         }
         ASSERT_EQ(f->set(*c, engine::FieldValue::list(items)), "");
     }

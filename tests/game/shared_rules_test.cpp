@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
@@ -34,6 +36,18 @@ TEST(LevelAward, PaysOnlyForTheNewestLevel) {
         EXPECT_EQ(store.getInt(game::keys::coins), c.wantCoins);
         EXPECT_EQ(wrote, c.level == c.unlocked);
     }
+}
+
+// An edited save can hold any int: the award stops at the top instead of wrapping round.
+TEST(LevelAward, StopsAtTheTopOfTheRange) {
+    constexpr int kTop = std::numeric_limits<int>::max();
+    engine::Store store;
+    store.setInt(game::keys::levelNum, kTop);
+    store.setInt(game::keys::unlockedLevels, kTop);
+    store.setInt(game::keys::coins, kTop - 10);
+    EXPECT_TRUE(game::applyLevelAward(store, game::Award::Full));
+    EXPECT_EQ(store.getInt(game::keys::coins), kTop);
+    EXPECT_EQ(store.getInt(game::keys::unlockedLevels), kTop);
 }
 
 TEST(LevelAward, AnEmptyStoreClearsLevelZero) {

@@ -62,6 +62,31 @@ TEST_F(Runner, ALineThatCannotRunStopsWithStatusTwo) {
     }
 }
 
+// How long a scenario runs must be a number the runner can count: NaN used to abort in the
+// mixer, fps 0.5 made every frame infinitely long and frames -5 ran nothing without a word.
+TEST_F(Runner, RunLengthsOutsideTheirRangeAreRefused) {
+    const std::string fps = "fps takes a whole number from 1 to 1000";
+    const std::string frames = "frames takes a whole number from 1 to 1000000";
+    const std::string seconds = "seconds takes a positive number";
+    struct Case {
+        const char* line;
+        const std::string& error;
+    } cases[] = {
+        {"fps nan", fps},         {"fps 0", fps},           {"fps 0.5", fps},
+        {"fps -60", fps},         {"fps 1001", fps},        {"fps inf", fps},
+        {"fps 60.5", fps},        {"frames -5", frames},    {"frames 0", frames},
+        {"frames nan", frames},   {"frames inf", frames},   {"frames 1.5", frames},
+        {"frames 1e7", frames},   {"seconds 0", seconds},   {"seconds -1", seconds},
+        {"seconds nan", seconds}, {"seconds inf", seconds}, {"seconds 1e300", seconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(play(std::string("load First\n") + c.line + "\n"), 2);
+        EXPECT_EQ(err.rfind("ERROR t.scn:2: " + c.error, 0), 0u) << err;
+    }
+    EXPECT_EQ(play("load First\nfps 1000\nframes 1\nseconds 0.001\nfps 1\nseconds 2\n"), 0) << err;
+}
+
 TEST_F(Runner, LogWindowsStartAtMark) {
     EXPECT_EQ(play("load First\nmark\nexpect no-log hello\nload Nowhere2\n"), 2);
     engine::log("hello");

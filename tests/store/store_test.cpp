@@ -146,9 +146,10 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideWithOneLogLine) {
         "{ not json",
         "",
         "[1, 2, 3]",
-        R"({"version": 1, "ints": {"coins": "lots"}})",
-        R"({"version": 1, "ints": {"coins": 5000000000}})",
-        R"({"version": 1, "ints": {"k": 1}, "strings": {"k": "x"}})",
+        R"({"version": 1, "ints": 5})",
+        R"({"version": 1, "ints": {"coins": 1}, "extra": {}})",
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
+        R"({"version": 1, "floats": {"f": 1e400}})",
         R"({"version": 99, "ints": {}})",
         R"({"coins": 5})",
     };

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// argv from words; CLI11 wants char**.
+std::optional<int> parse(std::vector<std::string> words, app::Options& o) {
+    words.insert(words.begin(), "farm-tractor");
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    auto r = app::parseOptions(static_cast<int>(argv.size()), argv.data(), o);
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    return r;
+}
+
+TEST(CommandLine, RefusesWhatWouldWriteTheRealSaveOrNeverEnd) {
+    const fs::path dir = fs::temp_directory_path() / ("ft-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string script = (dir / "ok.scn").string();
+    std::ofstream(script) << "frames 1\n";
+    const std::string fifo = (dir / "fifo.scn").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string big = (dir / "big.scn").string();
+    std::ofstream(big).put('#');
+    fs::resize_file(big, app::kMaxScriptBytes + 1);
+    struct Case {
+        std::vector<std::string> args;
+        bool refused;
+    } cases[] = {
+        {{"--headless", "--data-dir", ""}, true},
+        {{"--headless", "--data-dir", "", "--fresh-data"}, true},
+        {{"--headless", "--frames", "-5"}, true},
+        {{"--headless", "--frames", "0"}, true},
+        {{"--headless", "--frames", "1.5"}, true},
+        {{"--headless", "--frames", ""}, true},
+        {{"--headless", "--frames", "99999999999999999999"}, true},
+        {{"--headless", "--script", dir.string()}, true},
+        {{"--headless", "--script", "/dev/zero"}, true},
+        {{"--headless", "--script", fifo}, true},
+        {{"--headless", "--script", big}, true},
+        {{"--headless", "--script", (dir / "missing.scn").string()}, true},
+        {{"--headless", "--frames", "5", "--data-dir", dir.string()}, false},
+        {{"--headless", "--script", script}, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (auto& a : c.args)
+            shown += "'" + a + "' ";
+        SCOPED_TRACE(shown);
+        app::Options o;
+        auto r = parse(c.args, o);
+        if (c.refused) {
+            ASSERT_TRUE(r.has_value());
+            EXPECT_NE(*r, 0);
+        } else {
+            EXPECT_FALSE(r.has_value());
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Files a player or a broken tool could hand the loader: every one is refused with its file,
+// object path and field, and none crashes, overflows the stack or half-loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/settings.h"
+#include "engine/scene/scene_file.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// `levels` objects named "c", each the only child of the one before.
+std::string childChain(int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += R"({"name": "c", "children": [)";
+        close += "]}";
+    }
+    return R"({"objects": [)" + open + "{}" + close + "]}";
+}
+
+// Templates T0..T{levels-1}, each with `fan` children of the next: fan^levels objects.
+std::string templateFan(int levels, int fan) {
+    std::string t = R"({"templates": {)";
+    for (int i = 0; i < levels; ++i) {
+        std::string kids;
+        for (int k = 0; k < fan; ++k)
+            kids +=
+                std::string(k ? ", " : "") + R"({"template": "T)" + std::to_string(i + 1) + "\"}";
+        t += "\"T" + std::to_string(i) + R"(": {"children": [)" + (i + 1 < levels ? kids : "") +
+             "]}, ";
+    }
+    t += R"("T)" + std::to_string(levels) + R"(": {}}, "objects": [{"template": "T0"}]})";
+    return t;
+}
+
+class HostileFiles : public testing_support::EngineTest {
+protected:
+    HostileFiles() : dir(fs::temp_directory_path() / ("ft-hostile-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir);
+    }
+    ~HostileFiles() override { fs::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+    fs::path dir;
+    engine::SceneFiles files{dir.string()};
+};
+
+TEST_F(HostileFiles, SceneFilesAreRefusedWithFilePathAndField) {
+    struct Case {
+        std::string what, text, path, field, words;
+    };
+    const std::string deepPath = repeat("/c", 49);
+    const Case cases[] = {
+        {"number name", R"({"objects": [{"name": 5}]})", "", "name", "a name is a string"},
+        {"null name", R"({"objects": [{"name": null}]})", "", "name", "a name is a string"},
+        {"child name", R"({"objects": [{"name": "A", "children": [{"name": []}]}]})", "/A", "name",
+         "a name is a string"},
+        {"components text", R"({"objects": [{"name": "A", "components": "x"}]})", "/A",
+         "components", "expected a list"},
+        {"children text", R"({"objects": [{"name": "A", "children": "x"}]})", "/A", "children",
+         "expected a list"},
+        {"child number", R"({"objects": [{"name": "A", "children": [5]}]})", "/A", "",
+         "an object is a JSON object"},
+        {"object number", R"({"objects": [7]})", "", "", "an object is a JSON object"},
+        {"tag number", R"({"objects": [{"name": "A", "tag": 5}]})", "/A", "tag", "a string"},
+        {"component type number", R"({"objects": [{"name": "A", "components": [{"type": 1}]}]})",
+         "/A", "components", "a component is"},
+        {"beyond double", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})", "", "",
+         "beyond the range of a double"},
+        {"beyond float", R"({"objects": [{"name": "A", "position": [1e300, 0, 0]}]})", "/A",
+         "position", "beyond the range of a float"},
+        {"float field beyond float",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": -1e39}]}]})",
+         "/A", "Text.fontSize", "beyond the range of a float"},
+        {"enum beyond int",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "align": 1e30}]}]})", "/A",
+         "Text.align", "beyond the range of int"},
+        {"scale beyond float", R"({"objects": [{"name": "A", "scale": 1e39}]})", "/A", "scale",
+         "beyond the range of a float"},
+        {"brackets", "{\"objects\": " + repeat("[", 5000) + repeat("]", 5000) + "}", "", "",
+         "nested deeper than 128 levels at line 1"},
+        {"deep children", childChain(60), deepPath, "", "deeper than 48 levels of children"},
+        {"template cycle",
+         R"({"templates": {"T": {"template": "U"}, "U": {"template": "T"}},
+             "objects": [{"template": "T", "name": "A"}]})",
+         "/T", "template", "template T uses itself (T > U > T)"},
+        {"template in its own child",
+         R"({"templates": {"T": {"name": "K", "children": [{"template": "T"}]}},
+             "objects": [{"template": "T"}]})",
+         "/K/T", "template", "template T uses itself"},
+        {"template blow-up", templateFan(7, 8), repeat("/?", 6), "", "more than 250000 objects"},
+        {"template components not a list",
+         R"({"templates": {"T": {"components": "x"}},
+             "objects": [{"template": "T", "name": "A", "components": [{"type": "Text"}]}]})",
+         "/A", "components", "the template's components is not a list"},
+        {"override children not a list",
+         R"({"templates": {"T": {}},
+             "objects": [{"template": "T", "name": "A", "overrides": {"": {"children": 5}}}]})",
+         "/A", "children", "expected a list"},
+        {"override fields not an object",
+         R"({"templates": {"T": {"components": [{"type": "Text"}]}},
+             "objects": [{"template": "T", "name": "A",
+                          "overrides": {"": {"components": {"Text": 5}}}}]})",
+         "/A", "Text", "expected {field: value}"},
+        {"override of a child that is no object",
+         R"({"templates": {"T": {"children": [{"name": "K"}]}},
+             "objects": [{"template": "T", "name": "A",
+                          "overrides": {"K/x": {"tag": "t"}}}]})",
+         "/A/K/x", "overrides", "the template has no child x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("s.json", c.text);
+        engine::SceneFiles fresh(dir.string());  // no cached copy of the last case
+        try {
+            fresh.loadInto(engine, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::SceneFileError& e) {
+            EXPECT_EQ(e.file, "s.json");
+            EXPECT_EQ(e.objectPath, c.path) << e.what();
+            EXPECT_EQ(e.field, c.field) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(engine.liveComponents<engine::Text>().empty()) << "nothing half-loaded";
+    }
+}
+
+// The limits refuse what no scene needs, not what scenes do: 40 levels of children load.
+TEST_F(HostileFiles, DeepButReasonableTreesLoad) {
+    write("s.json", childChain(40));
+    files.loadInto(engine, "s.json");
+    EXPECT_NE(engine.findPath(repeat("/c", 40) + "/Object"), nullptr);
+}
+
+TEST_F(HostileFiles, BuildListsAndSettingsAreRefusedWithTheirReason) {
+    struct Case {
+        std::string what, text, words;
+    };
+    const Case cases[] = {
+        {"not an object", "[1]", "expected {\"scenes\""},
+        {"name number", R"({"scenes": [{"name": 5, "file": "a.json"}]})", "each scene is"},
+        {"beyond double", R"({"scenes": [], "x": 1e400})", "beyond the range of a double"},
+        {"too deep", repeat("[", 300) + repeat("]", 300), "nested deeper than 128 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("build.json", c.text);
+        try {
+            files.readBuildList();
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::SceneFileError& e) {
+            EXPECT_EQ(e.file, "build.json");
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+        }
+        write("settings.json", c.text);
+        engine::Settings settings;
+        settings.set({{"kept", "yes"}});
+        try {
+            settings.loadFile((dir / "settings.json").string());
+            if (c.what != "name number") ADD_FAILURE() << "settings accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("settings.json"), std::string::npos) << e.what();
+            EXPECT_EQ(settings.string("kept"), "yes") << "a refused file changes nothing";
+        }
+    }
+}
+
+}  // namespace

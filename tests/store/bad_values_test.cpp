@@ -1,0 +1,194 @@
+// What the store does with values it cannot keep: in a file it reads, from a caller, and from
+// writers that died half-way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+
+namespace fs = std::filesystem;
+using engine::Log;
+using engine::Store;
+
+namespace {
+
+class StoreBadValues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ft-store-bad-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        file_ = (dir_ / "prefs.json").string();
+        Log::toMemory();
+        Log::clearMemory();
+    }
+    void TearDown() override {
+        Log::removeSink("memory");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void writeFile(const std::string& text) { std::ofstream(file_) << text; }
+    std::vector<std::string> asideFiles() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
+                out.push_back(e.path().string());
+        return out;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(StoreBadValues, OneBadValueDropsOnlyItsKey) {
+    struct Case {
+        const char* section;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"ints", R"("lots")"},   {"ints", "1.5"},
+        {"ints", "1e30"},        {"ints", "18446744073709551615"},
+        {"ints", "5000000000"},  {"ints", "null"},
+        {"floats", R"("fast")"}, {"floats", "1e300"},
+        {"floats", "[1]"},       {"strings", "5"},
+        {"strings", "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.value);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Log::clearMemory();
+        std::string sections = R"("ints": {"coins": 450, "level": 3}, "floats": {"volume": 0.5},)"
+                               R"( "strings": {"name": "Ada"})";
+        std::string text = R"({"version": 1, )" + sections + "}";
+        // The bad key goes into its section beside the good ones.
+        std::string needle = std::string("\"") + c.section + "\": {";
+        text.insert(text.find(needle) + needle.size(), std::string("\"bad\": ") + c.value + ", ");
+        writeFile(text);
+
+        {
+            Store s(file_);
+            EXPECT_EQ(s.getInt("coins"), 450);
+            EXPECT_EQ(s.getInt("level"), 3);
+            EXPECT_EQ(s.getFloat("volume"), 0.5f);
+            EXPECT_EQ(s.getString("name"), "Ada");
+            EXPECT_FALSE(s.has("bad"));
+            auto lines = Log::memoryLines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_NE(lines[0].find(std::string(c.section) + ".bad"), std::string::npos)
+                << lines[0];
+            auto aside = asideFiles();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(read(aside[0]), text);
+            EXPECT_NE(lines[1].find(aside[0]), std::string::npos) << lines[1];
+            s.endFrame();  // the first write leaves the bad value out
+        }
+        Log::clearMemory();
+        Store again(file_);
+        EXPECT_EQ(again.getInt("coins"), 450);
+        EXPECT_TRUE(Log::memoryLines().empty()) << Log::memoryLines().front();
+        EXPECT_EQ(asideFiles().size(), 1u) << "the file is kept aside once";
+    }
+}
+
+TEST_F(StoreBadValues, StringsThatAreNotUtf8AreRefused) {
+    const std::string bad[] = {"\xff", "caf\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        Log::clearMemory();
+        Store s(file_);
+        s.setString("name", "Ada");
+        s.setString("name", text);
+        s.setInt(text, 1);
+        EXPECT_EQ(s.getString("name"), "Ada");
+        EXPECT_FALSE(s.has(text));
+        EXPECT_EQ(Log::memoryLines().size(), 2u);
+        EXPECT_TRUE(s.flush());
+        EXPECT_EQ(Store(file_).getString("name"), "Ada");
+    }
+    Store s(file_);
+    s.setString("name", "Zoë ✓ 🚜");  // what is valid stays as it is
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(Store(file_).getString("name"), "Zoë ✓ 🚜");
+}
+
+TEST_F(StoreBadValues, AddIntStopsAtTheEndsOfTheRange) {
+    struct Case {
+        int start, amount, want;
+    };
+    const Case cases[] = {
+        {100, 400, 500},         {INT_MAX - 5, 10, INT_MAX},
+        {INT_MAX, 400, INT_MAX}, {INT_MIN + 1, -400, INT_MIN},
+        {INT_MAX, INT_MIN, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.amount));
+        Store s;
+        s.setInt("coins", c.start);
+        s.addInt("coins", c.amount);
+        EXPECT_EQ(s.getInt("coins"), c.want);
+    }
+    Store empty;
+    empty.addInt("coins", 10);
+    EXPECT_EQ(empty.getInt("coins"), 10);
+}
+
+// A writer killed before its rename leaves prefs.json.tmp-<pid>; the next start removes those
+// of writers that are gone and leaves a live writer's alone.
+TEST_F(StoreBadValues, TemporariesOfDeadWritersAreRemovedAtStart) {
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadTemp = file_ + ".tmp-" + std::to_string(dead);
+    const std::string liveTemp = file_ + ".tmp-" + std::to_string(getppid());
+    const std::string other = file_ + ".tmp-notes";
+    for (auto& p : {deadTemp, liveTemp, other})
+        std::ofstream(p) << "half a file";
+    writeFile(R"({"version": 1, "ints": {"coins": 7}})");
+
+    Store s(file_);
+    EXPECT_EQ(s.getInt("coins"), 7);
+    EXPECT_FALSE(fs::exists(deadTemp));
+    EXPECT_TRUE(fs::exists(liveTemp));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+// Opening a FIFO for reading blocks until a writer comes: the store must never open one.
+TEST_F(StoreBadValues, WhatIsNotARegularFileIsSetAsideUnopened) {
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Log::clearMemory();
+        if (fifo)
+            ASSERT_EQ(mkfifo(file_.c_str(), 0644), 0);
+        else
+            fs::create_directory(file_);
+
+        Store s(file_);
+        EXPECT_TRUE(s.values().empty());
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::is_fifo(aside[0]), fifo);
+        ASSERT_EQ(Log::memoryLines().size(), 1u);
+        EXPECT_NE(Log::memoryLines()[0].find("not a regular file"), std::string::npos);
+        s.setInt("coins", 3);
+        EXPECT_TRUE(s.flush());
+        EXPECT_EQ(Store(file_).getInt("coins"), 3);
+    }
+}
+
+}  // namespace
