@@ -81,7 +81,7 @@ private:
     PlatformId platform_ = PlatformId::Desktop;
     Vec2 screen_{1280, 720};
     std::vector<PointerEvent> pointers_;
-    const std::vector<PointerEvent> noPointers_;
+    const std::vector<PointerEvent> noPointers_{};
     bool blocked_ = false;
     Vec2 pointerPos_{0, 0};
     bool pointerHeld_ = false;
