@@ -28,6 +28,7 @@
 #include "engine/window/window.h"
 #include "game/register.h"
 #include "menus/menus.h"
+#include "presentation/register.h"
 #include "vehicle/followers.h"
 #include "vehicle/register.h"
 
@@ -44,6 +45,7 @@ void registerAll() {
     ads::registerComponents();
     game::registerComponents();
     menus::registerComponents();
+    presentation::registerComponents();
 }
 
 namespace {
