@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/camera_pin.h"
 #include "app/demo.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void registerAll() {
     game::registerComponents();
     menus::registerComponents();
     presentation::registerComponents();
+    registerCameraPin();
 }
 
 namespace {
@@ -281,6 +283,7 @@ int run(const Options& o) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;
         }
+        if (!o.camera.empty()) pinCamera(engine, o.camera);
         engine.loadSceneNow(start);
         gStartup.add("scene");
 

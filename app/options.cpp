@@ -27,6 +27,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--demo-level", o.demoLevel,
                    "with --demo: drive this level instead (for measuring a level in play)")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--camera", o.camera,
+                   "hold the main camera at X Y Z PITCH YAW (metres, degrees), for screenshots")
+        ->expected(5);
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         cli.parse(argc, argv);

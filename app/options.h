@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -21,7 +22,8 @@ struct Options {
     std::string screenshot;  // save frame `frames` as PNG, then quit
     bool demo = false;       // the autopilot drives level `demoLevel` (0 unless asked)
     int demoLevel = 0;
-    std::string contentDir;  // where content/ is
+    std::string contentDir;     // where content/ is
+    std::vector<float> camera;  // x, y, z, pitch, yaw: hold the main camera there
 };
 
 // Parses argv; on --help/--version or a usage error prints and returns the exit status.
