@@ -14,6 +14,11 @@ void CameraPin::lateUpdate() {
         if (!main || cam->depth < main->depth) main = cam;
     }
     if (!main) return;
+    // The scene's own camera scripts (a follow camera) would pull it away again: they rest
+    // while the pin holds the camera. Post passes go on, so the picture is the scene's own.
+    for (auto& c : main->object().components())
+        if (c.get() != main && !dynamic_cast<engine::PostProcess*>(c.get()) && c->enabled())
+            c->setEnabled(false);
     main->transform().setPosition(position);
     main->transform().setEulerAngles(euler);
 }

@@ -1,6 +1,7 @@
 // --camera X,Y,Z,PITCH,YAW: holds the main camera (the live camera of lowest depth) at one
 // pose in every scene, after the scene's own cameras have moved, so a screenshot can look at
-// a place no follow camera goes (under the pond, say).
+// a place no follow camera goes (under the pond, say). The other scripts on the camera's
+// object (its follow camera) are switched off; its post passes keep running.
 #pragma once
 
 #include <vector>

@@ -1484,17 +1484,19 @@ def wire_clicks(node):
 
 
 def water_surface(name, x, y, z, size, depth, round_=False):
-    c = {"type": "WaterSurface", "size": r3(size), "depth": depth}
+    # Murkier than the effect's own default: the sandy beds are bright.
+    c = {"type": "WaterSurface", "size": r3(size), "depth": depth, "underwaterFade": 0.3}
     if round_:
         c["round"] = True
     return obj(name, [x, y, z], comps=[c])
 
 
 def caustics(name, x, surface_y, z, half):
-    """A projector just under the surface looking down: only what lies under water is lit."""
-    return obj(name, [x, surface_y - 0.05, z], [90, 0, 0], comps=[
-        {"type": "Projector", "orthographic": True, "orthographicSize": half, "nearClip": 0.05,
-         "farClip": 6, "colour": "#c6ecff", "strength": 0.55},
+    """A projector under the surface looking down: only what lies well under water is lit (the
+    banks just below the waterline stay plain), and its square fades out towards the shore."""
+    return obj(name, [x, surface_y - 0.45, z], [90, 0, 0], comps=[
+        {"type": "Projector", "orthographic": True, "orthographicSize": half, "nearClip": 0.01,
+         "farClip": 6, "colour": "#c6ecff", "strength": 0.35},
         {"type": "AnimatedProjector", "fps": 30, "frames": CAUSTIC_FRAMES}])
 
 
@@ -1515,15 +1517,14 @@ def water_life():
             water_surface("RiverSurface", 0, RIVER_SURFACE_Y, RIVER_Z,
                           [620, 2 * RIVER_HALF + 2], 4.0),
             water_surface("DitchSurface", -105, -0.38, DITCH_Z, [90, 3.2], 1.0)]
-    for i, (dx, dz) in enumerate([(-10, -10), (10, -10), (-10, 10), (10, 10)]):
-        kids.append(caustics("PondCaustics%d" % i, px + dx, POND_SURFACE_Y, pz + dz, 10))
+    kids.append(caustics("PondCaustics", px, POND_SURFACE_Y, pz, 21))
     for i in range(6):
         a = i * math.tau / 6
         kids.append(fish("PondFish%d" % i, px + 6 * math.cos(a), -1.9 - 0.15 * (i % 3),
                          pz + 6 * math.sin(a), i * 60, 8.0, FISH_COLOURS[i % 3],
                          0.9 + 0.1 * (i % 3)))
     for s, x in enumerate(RIVER_SPOTS):
-        kids.append(caustics("RiverCaustics%d" % s, x, RIVER_SURFACE_Y, RIVER_Z, 10))
+        kids.append(caustics("RiverCaustics%d" % s, x, RIVER_SURFACE_Y, RIVER_Z, 12))
         for i in range(3):
             kids.append(fish("RiverFish%d_%d" % (s, i), x - 3 + 3 * i, -1.9,
                              RIVER_Z - 2 + 2 * i, 90 + 40 * i, 4.0, FISH_COLOURS[(s + i) % 3],

@@ -57,6 +57,7 @@ void WaterSurface::lateUpdate() {
         if (!effect && under && c == main) {
             effect = c->object().addComponent<UnderwaterEffect>();
             effect->m_UnderwaterShader = under->underwaterShader;
+            effect->m_UnderwaterColorFade = under->underwaterFade;
         }
         if (effect && effect->enabled() != (under != nullptr)) effect->setEnabled(under != nullptr);
     }

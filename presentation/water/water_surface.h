@@ -25,6 +25,8 @@ public:
     float depth = 5;     // how far below the surface the water reaches
     // The shader an added effect is given; empty leaves it a plain copy.
     std::string underwaterShader = "underwater";
+    // The fade an added effect is given (its own default unless the scene wants murkier water).
+    float underwaterFade = 0.125f;
 
     // Whether the point is in this water.
     bool contains(const engine::Vec3& point) const;
@@ -37,7 +39,8 @@ public:
         type.field("size", &WaterSurface::size)
             .field("round", &WaterSurface::round)
             .field("depth", &WaterSurface::depth)
-            .field("underwaterShader", &WaterSurface::underwaterShader);
+            .field("underwaterShader", &WaterSurface::underwaterShader)
+            .field("underwaterFade", &WaterSurface::underwaterFade);
     }
 
 private:

@@ -231,6 +231,7 @@ TEST_F(Water, TheMainCameraGetsTheViewBelowASurfaceAndLosesItAbove) {
             ASSERT_NE(effect, nullptr);
             EXPECT_TRUE(effect->enabled());
             EXPECT_EQ(effect->m_UnderwaterShader, "underwater");
+            EXPECT_FLOAT_EQ(effect->m_UnderwaterColorFade, 0.125f);
         } else if (effect) {
             EXPECT_FALSE(effect->enabled());
         }
@@ -241,6 +242,14 @@ TEST_F(Water, TheMainCameraGetsTheViewBelowASurfaceAndLosesItAbove) {
     EXPECT_EQ(effects, 1) << "added once, then switched";
     frames(1);
     ASSERT_NE(effectOf(main)->material(), nullptr) << "the added effect tints once started";
+}
+
+TEST_F(Water, AnAddedEffectTakesTheFadeOfTheWaterItDippedInto) {
+    river->underwaterFade = 0.3f;
+    main->transform().setPosition({150, -2, 0});
+    frames(1);
+    ASSERT_NE(effectOf(main), nullptr);
+    EXPECT_FLOAT_EQ(effectOf(main)->m_UnderwaterColorFade, 0.3f);
 }
 
 TEST_F(Water, OtherCamerasAreSwitchedButGivenNone) {
