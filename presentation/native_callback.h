@@ -7,9 +7,9 @@
 
 namespace presentation {
 
-struct MonoPInvokeCallbackAttribute {
+struct NativeCallbackAttribute {
     const std::type_info* type = nullptr;  // the callback's function type
-    constexpr explicit MonoPInvokeCallbackAttribute(const std::type_info& t) : type(&t) {}
+    constexpr explicit NativeCallbackAttribute(const std::type_info& t) : type(&t) {}
 };
 
 }  // namespace presentation

@@ -438,6 +438,41 @@ void Renderer::applyMaterial(gl::Program& p, Material& m) {
     glActiveTexture(GL_TEXTURE0);
 }
 
+namespace {
+
+// Where a projector's box lands in the current viewport, in pixels (GL's origin, bottom
+// left): its pass need shade nothing outside, and the ground pieces it falls on are large.
+// False when the box reaches behind the camera, where no rectangle bounds it.
+bool projectedBox(const Mat4& viewProj, const Mat4& projectorViewProj, const GLint viewport[4],
+                  GLint out[4]) {
+    const Mat4 toWorld = glm::inverse(projectorViewProj);
+    Vec2 lo(1.0f), hi(-1.0f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec4 ndc((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                       (corner & 4) ? 1.0f : -1.0f, 1.0f);
+        Vec4 world = toWorld * ndc;
+        world /= world.w;
+        const Vec4 clip = viewProj * world;
+        if (clip.w <= 1e-4f) return false;
+        const Vec2 onScreen = Vec2(clip) / clip.w;
+        lo = glm::min(lo, onScreen);
+        hi = glm::max(hi, onScreen);
+    }
+    lo = glm::clamp(lo, Vec2(-1.0f), Vec2(1.0f));
+    hi = glm::clamp(hi, Vec2(-1.0f), Vec2(1.0f));
+    const auto px = [&](float v, int axis) {
+        return viewport[axis] + (v * 0.5f + 0.5f) * static_cast<float>(viewport[axis + 2]);
+    };
+    // A pixel of margin each side: the edge pixels' centres may lie just inside.
+    out[0] = static_cast<GLint>(std::floor(px(lo.x, 0))) - 1;
+    out[1] = static_cast<GLint>(std::floor(px(lo.y, 1))) - 1;
+    out[2] = std::max(0, static_cast<GLint>(std::ceil(px(hi.x, 0))) + 1 - out[0]);
+    out[3] = std::max(0, static_cast<GLint>(std::ceil(px(hi.y, 1))) + 1 - out[1]);
+    return true;
+}
+
+}  // namespace
+
 void Renderer::drawProjectors(const Mat4& viewProj) {
     if (projectors_.empty()) return;
     glEnable(GL_BLEND);
@@ -451,11 +486,34 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
     projector_->set("uViewProj", viewProj);
     projector_->set("uLightViewProj", Mat4(1));
     projector_->set("uNormalOffset", 0.0f);
+    GLint viewport[4], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
     const Frustum view(viewProj);
     for (Projector* pr : projectors_) {
         Texture* tex = pr->material().getTexture("_ShadowTex");
         if (!tex) continue;
         const Mat4 pvp = pr->viewProjection();
+        GLint box[4];
+        if (projectedBox(viewProj, pvp, viewport, box)) {
+            if (scissored) {  // inside the frame's own scissor too
+                const GLint x0 = std::max(box[0], scissor[0]), y0 = std::max(box[1], scissor[1]);
+                const GLint x1 = std::min(box[0] + box[2], scissor[0] + scissor[2]);
+                const GLint y1 = std::min(box[1] + box[3], scissor[1] + scissor[3]);
+                box[0] = x0;
+                box[1] = y0;
+                box[2] = std::max(0, x1 - x0);
+                box[3] = std::max(0, y1 - y0);
+            }
+            if (box[2] == 0 || box[3] == 0) continue;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+        } else if (scissored) {
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         const Frustum reach(pvp);
         projector_->set("uProjectorViewProj", pvp);
         projector_->set("uProjectorDir", pr->transform().forward());
@@ -472,6 +530,11 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
             glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
         }
+    }
+    if (scissored) {
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
