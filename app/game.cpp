@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/camera_pin.h"
 #include "app/demo.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "engine/window/window.h"
 #include "game/register.h"
 #include "menus/menus.h"
+#include "presentation/register.h"
 #include "presentation/register_dashboard.h"
 #include "sdk/overlay.h"
 #include "vehicle/followers.h"
@@ -50,6 +52,8 @@ void registerAll() {
     game::registerComponents();
     menus::registerComponents();
     presentation::registerDashboardComponents();
+    presentation::registerComponents();
+    registerCameraPin();
 }
 
 namespace {
@@ -304,6 +308,7 @@ int run(const Options& o) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;
         }
+        if (!o.camera.empty()) pinCamera(engine, o.camera);
         engine.loadSceneNow(start);
         gStartup.add("scene");
 

@@ -62,6 +62,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--ads", o.ads,
                    "test: show test ads where the game places ads; none: no ad ever fills")
         ->check(CLI::IsMember({"test", "none"}));
+    cli.add_option("--camera", o.camera,
+                   "hold the main camera at X Y Z PITCH YAW (metres, degrees), for screenshots")
+        ->expected(5);
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         cli.parse(argc, argv);

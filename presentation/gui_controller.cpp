@@ -130,8 +130,10 @@ void GUIController::InitButtons() {
         b->setActive(true);
         transaxleButtons[static_cast<std::size_t>(i)] = b;
         placeButton(*b, buttonPosition(i, height));
+        // What the template's button already calls (its click sound) comes first.
         if (auto* button = b->getComponent<engine::Button>())
-            button->onClick = {object().path() + " GUIController.ToggleAxle " + std::to_string(i)};
+            button->onClick.push_back(object().path() + " GUIController.ToggleAxle " +
+                                      std::to_string(i));
         label(i, c->axleIsPowered(i));
     }
 }

@@ -170,9 +170,9 @@ const std::vector<Note> kMelody[kBars] = {
 };
 
 // The tune: a reed voice like a small accordion, two slightly apart reeds for warmth.
-void reed(Canvas& c, double start, double beats, int midi) {
+void reed(Canvas& c, double start, double seconds, int midi, float level = 0.22f) {
     const double f = hz(midi);
-    const double gate = beats * kBeat * 0.9;
+    const double gate = seconds * 0.9;
     const long n = frameAt(gate + 0.15);
     const long gateFrame = frameAt(gate);
     const long first = frameAt(start);
@@ -191,7 +191,7 @@ void reed(Canvas& c, double start, double beats, int midi) {
         float w = 0.5f * (harmonics(low, amps) + harmonics(high, amps));
         double env = std::min(1.0, double(i) / (0.012 * kRate)) * body.next();
         if (i > gateFrame) env *= release.next();
-        c.add(first + i, float(0.22 * env) * w, place);
+        c.add(first + i, float(level * env) * w, place);
         low.turn();
         high.turn();
         vibrato.turn();
@@ -250,6 +250,100 @@ void shaker(Canvas& c, double start, float level, Noise& noise) {
     }
 }
 
+// --- the other scenes' tunes: one player, three songs -----------------------------------------
+
+// How a song's bar is laid out under its melody.
+enum class Style {
+    Waltz,    // bass on one, the chord on two and three; a music-box lead
+    Shuffle,  // walking bass on every beat, chord on the off-beats, kick and shaker; banjo lead
+    Ballad,   // a long bass, a harp running up and down the chord; a soft reed lead
+};
+
+struct Song {
+    const char* name;
+    double beat;  // seconds
+    int beatsPerBar;
+    Style style;
+    std::vector<const Chord*> chords;  // one a bar
+    std::vector<std::vector<Note>> melody;
+};
+
+// A small music box: a bright partial over a pure tone, ringing on.
+void bell(Canvas& c, double start, double seconds, int midi) {
+    pluck(c, start, std::max(seconds, 0.9), hz(midi), 0.003, 0.45, 0.32f,
+          {1.0f, 0.0f, .28f, 0.0f, .08f}, Canvas::pan(0.6f));
+}
+
+// A banjo-ish pluck: quick to speak and quick to fade.
+void banjo(Canvas& c, double start, double seconds, int midi) {
+    pluck(c, start, std::min(seconds + 0.15, 0.6), hz(midi), 0.002, 0.16, 0.34f,
+          {1.0f, .7f, .45f, .3f, .18f, .1f}, Canvas::pan(0.6f));
+}
+
+void accompany(Canvas& c, const Song& song, const Chord& chord, double barStart, Noise& noise) {
+    const double b = song.beat;
+    switch (song.style) {
+        case Style::Waltz:
+            bass(c, barStart, chord.root);
+            strum(c, barStart + b, chord.triad);
+            strum(c, barStart + 2 * b, chord.triad);
+            break;
+        case Style::Shuffle: {
+            const int walk[4] = {chord.root, chord.root + 7, chord.root + 12, chord.root + 7};
+            for (int k = 0; k < 4; ++k) {
+                pluck(c, barStart + k * b, 0.4, hz(walk[k]), 0.004, 0.18, 0.3f, {1.0f, .3f, .1f});
+                strum(c, barStart + (k + 0.5) * b, chord.triad);
+            }
+            kick(c, barStart);
+            kick(c, barStart + 2 * b);
+            for (int eighth = 0; eighth < 8; ++eighth)
+                shaker(c, barStart + eighth * b / 2, eighth % 2 ? 0.07f : 0.04f, noise);
+            break;
+        }
+        case Style::Ballad: {
+            pluck(c, barStart, 4 * b, hz(chord.root), 0.01, 1.2, 0.3f, {1.0f, .2f});
+            pluck(c, barStart + 2 * b, 2 * b, hz(chord.fifth), 0.01, 0.8, 0.2f, {1.0f, .2f});
+            const int run[8] = {0, 1, 2, 1, 0, 1, 2, 1};
+            for (int eighth = 0; eighth < 8; ++eighth)
+                pluck(c, barStart + eighth * b / 2, 0.8,
+                      hz(chord.triad[run[eighth]] + (eighth >= 4) * 12), 0.003, 0.35, 0.08f,
+                      {1.0f, .3f, .1f}, Canvas::pan(0.3f));
+            break;
+        }
+    }
+}
+
+AudioClip play(const Song& song, float peak) {
+    const double bar = song.beatsPerBar * song.beat;
+    Canvas c(double(song.chords.size()) * bar, 2, true);
+    Noise noise(4242u);
+    for (std::size_t i = 0; i < song.chords.size(); ++i) {
+        const double barStart = double(i) * bar;
+        double t = barStart;
+        for (const Note& n : song.melody[i]) {
+            const double seconds = n.beats * song.beat;
+            if (n.midi && song.style == Style::Waltz) bell(c, t, seconds, n.midi);
+            if (n.midi && song.style == Style::Shuffle) banjo(c, t, seconds, n.midi);
+            if (n.midi && song.style == Style::Ballad) reed(c, t, seconds, n.midi, 0.16f);
+            t += seconds;
+        }
+        accompany(c, song, *song.chords[i], barStart, noise);
+    }
+    return std::move(c).finish(song.name, peak);
+}
+
+constexpr Chord kD3{50, 45, {62, 66, 69}};
+constexpr Chord kA3{45, 52, {61, 64, 69}};
+constexpr Chord kBm{47, 42, {62, 66, 71}};
+constexpr Chord kF3{41, 48, {65, 69, 72}};
+constexpr Chord kDm{38, 45, {62, 65, 69}};
+constexpr Chord kBb{46, 41, {62, 65, 70}};
+constexpr Chord kGm{43, 50, {62, 67, 70}};
+constexpr Chord kC3{48, 43, {64, 67, 72}};
+constexpr Chord kAm{45, 40, {60, 64, 69}};
+constexpr Chord kF2{41, 48, {60, 65, 69}};
+constexpr Chord kG2{43, 50, {59, 62, 67}};
+
 // --- small effects ----------------------------------------------------------------------------
 
 }  // namespace
@@ -261,7 +355,7 @@ AudioClip farmTune() {
         const double barStart = bar * 4 * kBeat;
         double t = barStart;
         for (const Note& n : kMelody[bar]) {
-            if (n.midi) reed(c, t, n.beats, n.midi);
+            if (n.midi) reed(c, t, n.beats * kBeat, n.midi);
             t += n.beats * kBeat;
         }
         const Chord& chord = *kChords[bar];
@@ -369,10 +463,79 @@ AudioClip clear() {
     return std::move(c).finish("clear", 0.55f);
 }
 
+AudioClip menuTune() {
+    // A welcoming waltz in D for the main menu, sixteen bars of three.
+    static const Song song{"menu-tune",
+                           0.42,
+                           3,
+                           Style::Waltz,
+                           {&kD3, &kD3, &kG, &kA3, &kD3, &kBm, &kG, &kA3, &kG, &kD3, &kEm, &kA3,
+                            &kD3, &kG, &kA3, &kD3},
+                           {{{66, 1}, {69, 1}, {74, 1}},
+                            {{73, .5}, {74, .5}, {76, 1}, {74, 1}},
+                            {{71, 1.5}, {69, .5}, {67, 1}},
+                            {{69, 2}, {64, 1}},
+                            {{66, 1}, {69, 1}, {78, 1}},
+                            {{76, .5}, {74, .5}, {71, 1}, {74, 1}},
+                            {{71, 1}, {74, 1}, {79, 1}},
+                            {{76, 2}, {73, 1}},
+                            {{74, 1}, {71, 1}, {67, 1}},
+                            {{69, 1.5}, {66, .5}, {62, 1}},
+                            {{64, 1}, {67, 1}, {71, 1}},
+                            {{69, 2}, {73, 1}},
+                            {{74, 1}, {78, 1}, {81, 1}},
+                            {{79, .5}, {78, .5}, {76, 1}, {74, 1}},
+                            {{73, 1}, {76, 1}, {73, 1}},
+                            {{74, 2}, {69, 1}}}};
+    return play(song, 0.65f);
+}
+
+AudioClip garageTune() {
+    // A bouncy shuffle in C for the garage: banjo over a walking bass, twelve bars.
+    static const Song song{"garage-tune",
+                           0.38,
+                           4,
+                           Style::Shuffle,
+                           {&kC, &kC, &kF2, &kC, &kG2, &kF2, &kC, &kG2, &kC, &kAm, &kF2, &kG2},
+                           {{{72, .5}, {76, .5}, {79, .5}, {76, .5}, {72, 1}, {67, 1}},
+                            {{69, .5}, {71, .5}, {72, .5}, {74, .5}, {76, 2}},
+                            {{77, .5}, {76, .5}, {74, .5}, {72, .5}, {69, 1}, {72, 1}},
+                            {{76, 1.5}, {74, .5}, {72, 2}},
+                            {{74, .5}, {71, .5}, {67, .5}, {71, .5}, {74, 1}, {79, 1}},
+                            {{77, .5}, {76, .5}, {77, .5}, {81, .5}, {77, 2}},
+                            {{76, .5}, {74, .5}, {72, .5}, {74, .5}, {76, 1}, {72, 1}},
+                            {{71, 1}, {74, 1}, {79, 2}},
+                            {{79, .5}, {76, .5}, {72, .5}, {76, .5}, {79, 1}, {84, 1}},
+                            {{81, .5}, {79, .5}, {76, .5}, {72, .5}, {69, 2}},
+                            {{72, .5}, {74, .5}, {77, .5}, {81, .5}, {79, 1}, {77, 1}},
+                            {{74, 1}, {71, 1}, {67, 1}, {0, 1}}}};
+    return play(song, 0.65f);
+}
+
+AudioClip mapTune() {
+    // A calm ballad in F for choosing a level: a soft reed over a harp, eight bars.
+    static const Song song{"map-tune",
+                           0.6,
+                           4,
+                           Style::Ballad,
+                           {&kF3, &kDm, &kBb, &kC3, &kF3, &kDm, &kGm, &kC3},
+                           {{{72, 2}, {69, 1}, {72, 1}},
+                            {{74, 1.5}, {72, .5}, {69, 2}},
+                            {{70, 1}, {74, 1}, {77, 1.5}, {74, .5}},
+                            {{72, 3}, {0, 1}},
+                            {{69, 1}, {72, 1}, {77, 2}},
+                            {{76, 1}, {74, 1}, {72, 1}, {69, 1}},
+                            {{70, 1.5}, {69, .5}, {67, 1}, {70, 1}},
+                            {{67, 2}, {64, 1}, {67, 1}}}};
+    return play(song, 0.6f);
+}
+
 const std::vector<Recipe>& recipes() {
     static const std::vector<Recipe> all = {
-        {"farm-tune", farmTune}, {"click", click}, {"engine-hum", engineHum}, {"coin", coin},
-        {"ring", ring},          {"fail", fail},   {"clear", clear},
+        {"farm-tune", farmTune}, {"click", click},        {"engine-hum", engineHum},
+        {"coin", coin},          {"ring", ring},          {"fail", fail},
+        {"clear", clear},        {"menu-tune", menuTune}, {"garage-tune", garageTune},
+        {"map-tune", mapTune},
     };
     return all;
 }

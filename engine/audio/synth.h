@@ -17,7 +17,7 @@ struct Recipe {
     std::function<AudioClip()> make;
 };
 
-// farm-tune, click, engine-hum, coin, ring, fail, clear.
+// farm-tune, click, engine-hum, coin, ring, fail, clear, menu-tune, garage-tune, map-tune.
 const std::vector<Recipe>& recipes();
 
 AudioClip farmTune();
@@ -27,5 +27,8 @@ AudioClip coin();
 AudioClip ring();
 AudioClip fail();
 AudioClip clear();
+AudioClip menuTune();    // main menu
+AudioClip garageTune();  // vehicle selection
+AudioClip mapTune();     // level selection
 
 }  // namespace engine::synth

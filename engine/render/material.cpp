@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 namespace engine {
@@ -121,6 +122,23 @@ std::vector<std::shared_ptr<Texture>> makeCausticFrames(int n, int size) {
         frames.push_back(Texture::fromPixels(size, size, std::move(px)));
     }
     return frames;
+}
+
+Texture* namedTexture(const std::string& name) {
+    static const std::string prefix = "caustic-";
+    if (name.compare(0, prefix.size(), prefix) != 0) return nullptr;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        (digits.size() > 1 && digits[0] == '0'))
+        return nullptr;
+    const int index = std::stoi(digits);
+    if (index >= kCausticFrameCount) return nullptr;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<Texture>> caustics;
+    std::lock_guard<std::mutex> hold(lock);
+    if (caustics.empty()) caustics = makeCausticFrames(kCausticFrameCount);
+    return caustics[static_cast<std::size_t>(index)].get();
 }
 
 // --- RenderTexture ---------------------------------------------------------------------------

@@ -47,6 +47,12 @@ private:
 // square, looping smoothly from the last frame back to the first.
 std::vector<std::shared_ptr<Texture>> makeCausticFrames(int n, int size = 128);
 
+// Textures made in code, named so scene files can point at them: "caustic-0" to "caustic-15"
+// are the frames of one looping caustic animation. Made on first use and kept for the life of
+// the process (materials hold them by plain pointer); null for any other name.
+Texture* namedTexture(const std::string& name);
+constexpr int kCausticFrameCount = 16;
+
 // An image a camera or a pass draws into: a colour texture and, optionally, a depth buffer.
 class RenderTexture {
 public:

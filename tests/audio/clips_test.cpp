@@ -40,10 +40,11 @@ TEST(Clips, TheBuiltInClipsHaveTheirShape) {
         bool loops;
     };
     const Case cases[] = {
-        {"farm-tune", 16.0, 32.0, 2, true}, {"click", 0.02, 0.06, 1, false},
-        {"engine-hum", 0.5, 4.0, 1, true},  {"coin", 0.1, 0.6, 1, false},
-        {"ring", 0.5, 2.0, 1, false},       {"fail", 0.5, 2.0, 1, false},
-        {"clear", 0.5, 2.0, 1, false},
+        {"farm-tune", 16.0, 32.0, 2, true},   {"click", 0.02, 0.06, 1, false},
+        {"engine-hum", 0.5, 4.0, 1, true},    {"coin", 0.1, 0.6, 1, false},
+        {"ring", 0.5, 2.0, 1, false},         {"fail", 0.5, 2.0, 1, false},
+        {"clear", 0.5, 2.0, 1, false},        {"menu-tune", 16.0, 32.0, 2, true},
+        {"garage-tune", 12.0, 32.0, 2, true}, {"map-tune", 16.0, 32.0, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,20 +73,23 @@ TEST(Clips, TheBuiltInClipsHaveTheirShape) {
     EXPECT_EQ(AudioClips::get("no such clip"), nullptr);
 }
 
-TEST(Clips, TheTuneIsModeratelyLoudAndNotHarsh) {
-    const AudioClip& tune = *AudioClips::get("farm-tune");
-    EXPECT_GT(tune.rms(), 0.05f);
-    EXPECT_LT(tune.rms(), 0.3f);
-    // No second of it is silent: the loop keeps playing music throughout.
-    const std::size_t second = std::size_t(tune.sampleRate) * 2;
-    for (std::size_t at = 0; at + second <= tune.samples.size(); at += second) {
-        double sum = 0.0;
-        for (std::size_t i = at; i < at + second; ++i)
-            sum += double(tune.level(i)) * tune.level(i);
-        EXPECT_GT(std::sqrt(sum / double(second)), 0.02) << "second " << at / second;
+TEST(Clips, TheTunesAreModeratelyLoudAndNotHarsh) {
+    for (const char* name : {"farm-tune", "menu-tune", "garage-tune", "map-tune"}) {
+        SCOPED_TRACE(name);
+        const AudioClip& tune = *AudioClips::get(name);
+        EXPECT_GT(tune.rms(), 0.05f);
+        EXPECT_LT(tune.rms(), 0.3f);
+        // No second of it is silent: the loop keeps playing music throughout.
+        const std::size_t second = std::size_t(tune.sampleRate) * 2;
+        for (std::size_t at = 0; at + second <= tune.samples.size(); at += second) {
+            double sum = 0.0;
+            for (std::size_t i = at; i < at + second; ++i)
+                sum += double(tune.level(i)) * tune.level(i);
+            EXPECT_GT(std::sqrt(sum / double(second)), 0.02) << "second " << at / second;
+        }
+        // Harsh means energy in fast sample-to-sample changes; a folk tune keeps little there.
+        EXPECT_LT(steps(tune).rms, 0.2f * tune.rms());
     }
-    // Harsh means energy in fast sample-to-sample changes; a folk tune keeps little there.
-    EXPECT_LT(steps(tune).rms, 0.2f * tune.rms());
 }
 
 // Levels are kept as 16-bit samples: each comes back within half a step, louder than full

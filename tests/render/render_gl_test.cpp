@@ -378,5 +378,53 @@ TEST_F(RenderGL, AnUnchangedPictureIsNotDrawnAgainUntilSomethingMoves) {
     EXPECT_TRUE(renderer->drewFrame());
 }
 
+// A projector adds its texture to what lies in its box, and only there; its pass is cut to
+// the box's rectangle on screen, which must neither cut into the lit square nor let light
+// out of it. Seen from straight above, the box is a square in the middle of the picture.
+TEST_F(RenderGL, AProjectorLightsWhatLiesInItsBoxAndNothingElse) {
+    Object* cam = scene();
+    cam->transform().setLocalPosition({0, 20, 0});
+    cam->transform().setLocalEulerAngles({90, 0, 0});
+    Object* o = engine.createObject("Caustics");
+    o->transform().setLocalPosition({0, 5, 0});
+    o->transform().setLocalEulerAngles({90, 0, 0});
+    auto* pr = add<Projector>(o);
+    pr->orthographic = true;
+    pr->orthographicSize = 3;
+    pr->farClip = 10;
+    pr->strength = 1;
+    auto white = Texture::fromPixels(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 255));
+    renderer->invalidate();
+    const auto before = draw();
+    pr->material().setTexture("_ShadowTex", white.get());
+    renderer->invalidate();
+    const auto lit = draw();
+    // 20 m up with a 60 degree view: 180 pixels span 23 m, so 3 m is about 23 pixels.
+    struct Case {
+        const char* where;
+        int dx, dy;
+        bool brighter;
+    };
+    const Case cases[] = {{"the centre", 0, 0, true},
+                          {"near the edge, right", 18, 0, true},
+                          {"near the corner, top left", -17, -17, true},
+                          {"outside, right", 45, 0, false},
+                          {"outside, below", 0, 40, false},
+                          {"far corner", 150, 80, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Pixel a = at(before, kW / 2 + c.dx, kH / 2 + c.dy);
+        const Pixel b = at(lit, kW / 2 + c.dx, kH / 2 + c.dy);
+        if (c.brighter) {
+            EXPECT_GT(b.r, a.r + 60);
+            EXPECT_GT(b.b, a.b + 60);
+        } else {
+            EXPECT_NEAR(b.r, a.r, 2);
+            EXPECT_NEAR(b.g, a.g, 2);
+            EXPECT_NEAR(b.b, a.b, 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,136 @@
+// Renderer internals shared by its source files (renderer.cpp: set-up, gathering, the frame
+// and the UI; renderer_frame.cpp: planning full, partial and scaled frames; renderer_passes.cpp:
+// the shadow, camera, particle, projector and blit passes). Not for use outside engine/render.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/components.h"
+#include "engine/terrain/terrain.h"
+
+namespace engine::render_detail {
+
+// FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
+struct Fnv {
+    std::size_t h = 1469598103934665603ull;
+    template <class T>
+    void operator()(const T& v) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+};
+
+// Fills the bound array buffer with `bytes` of `data`; it grows (to twice the need) only when
+// too small, so steady frames refill it in place.
+inline void streamArrayBuffer(std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) {
+        capacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+inline unsigned gNextGeneration = 1;
+
+inline Vec3 rgb(const Colour& c) {
+    return {c.r, c.g, c.b};
+}
+
+// The six planes of a view-projection matrix, normalised, pointing inwards.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes)
+            p /= glm::length(Vec3(p));
+    }
+    bool sees(const Vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+inline std::size_t hashTerrain(const Terrain& t) {
+    std::size_t h = 1469598103934665603ull;
+    auto mix = [&h](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    mix(t.size);
+    mix(static_cast<float>(t.resolution));
+    mix(t.baseHeight);
+    for (const auto& b : t.bumps) {
+        mix(b.x);
+        mix(b.y);
+        mix(b.z);
+    }
+    for (float v : t.bumpHeights)
+        mix(v);
+    for (const Colour* c : {&t.grass, &t.rock, &t.sand}) {
+        mix(c->r);
+        mix(c->g);
+        mix(c->b);
+    }
+    return h;
+}
+
+inline int surfaceMode(const std::string& material) {
+    if (material == "unlit") return 1;
+    if (material == "emissive") return 2;
+    if (material == "water") return 3;
+    return 0;
+}
+
+// Whether a mesh's bounding box, placed by `clip` (projection * model), can reach the unit
+// clip cube of an orthographic projection: its centre and extent along each clip axis.
+inline bool boxInOrthoClip(const Mat4& clip, const Vec3& centre, const Vec3& half) {
+    const Vec4 c = clip * Vec4(centre, 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        const float e = std::abs(clip[0][axis]) * half.x + std::abs(clip[1][axis]) * half.y +
+                        std::abs(clip[2][axis]) * half.z;
+        if (std::abs(c[axis]) - e > 1) return false;
+    }
+    return true;
+}
+
+// Objects smaller than this (bounding radius, metres) whose nearest point lies beyond the fog's
+// end are dropped: they would be drawn all in the fog colour, a few pixels big.
+inline constexpr float kSmallRadius = 10.0f;
+
+// Beyond this distance (metres to the nearest point of its bounds) ground uses its coarse
+// pieces: under fog the difference hardly shows, and it quarters their triangles.
+inline constexpr float kFarDistance = 70.0f;
+// Props with a far copy switch sooner: a metre-sized prop is a few pixels there.
+inline constexpr float kFarPropDistance = 40.0f;
+// And their farther copies: past here a one-metre prop is under ten pixels tall.
+inline constexpr float kFartherPropDistance = 85.0f;
+inline constexpr float kPropSwitchRadius = 4.0f;
+// Past this, props with a far copy cast its shadow.
+inline constexpr float kShadowDetailDistance = 12.0f;
+
+// The automatic resolution scale: its floor and its step.
+inline constexpr float kMinScale = 0.5f;
+inline constexpr float kScaleStep = 0.125f;
+// A step up raises the pixels by up to 1.56 times (0.5 to 0.625): only with that much room.
+inline constexpr double kRoomToRaise = 0.6;
+
+inline Vec3 defaultSunForward() {
+    return eulerToQuat({50, -35, 0}) * kForward;
+}
+
+}  // namespace engine::render_detail
