@@ -7,9 +7,11 @@
 // starts empty.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace engine {
@@ -43,6 +45,9 @@ public:
     bool flush();
     // The end-of-frame write.
     void endFrame() { flush(); }
+    // Called after each write that reached the file, e.g. to carry it on to storage the file
+    // system only mirrors (the browser's IndexedDB).
+    void setOnWritten(std::function<void()> f) { onWritten_ = std::move(f); }
 
     // $XDG_DATA_HOME/farm-tractor, else ~/.local/share/farm-tractor.
     static std::string defaultFolder();
@@ -56,6 +61,7 @@ private:
     bool dirty_ = false;
     bool keepOffDisk_ = false;  // the old file could not be moved aside: never write over it
     std::string lastFailure_;   // the last write failure already logged
+    std::function<void()> onWritten_;
 };
 
 }  // namespace engine
