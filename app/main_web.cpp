@@ -22,6 +22,8 @@ namespace {
 
 app::Session* gSession = nullptr;
 
+// clang-format off (JavaScript)
+
 // What the page's tests read: frames run, and each one's work in milliseconds.
 EM_JS(void, ft_frame_done, (double workMs), {
     Module.ftFrames = (Module.ftFrames || 0) + 1;
@@ -38,6 +40,8 @@ EM_JS(void, ft_run_over, (int status), {
     console.log("farm-tractor: the run ended with status " + status);
     if (Module.onRunOver) Module.onRunOver(status);
 });
+
+// clang-format on
 
 void frame() {
     const auto began = std::chrono::steady_clock::now();

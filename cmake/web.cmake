@@ -71,6 +71,8 @@ set(dejavu /usr/share/fonts/truetype/dejavu)
 set(packed
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/scenarios@/tests/scenarios"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/web/fails.scn@/tests/web/fails.scn"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/content@/tests/content"
   "SHELL:--preload-file ${dejavu}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${dejavu}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--preload-file /usr/share/doc/fonts-dejavu-core/copyright@/fonts/LICENSE")
@@ -83,7 +85,8 @@ target_link_options(farm-tractor-web PRIVATE
   ${packed})
 # Content edits repack the data file.
 file(GLOB_RECURSE web_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*
-     ${CMAKE_SOURCE_DIR}/tests/scenarios/*)
+     ${CMAKE_SOURCE_DIR}/tests/scenarios/* ${CMAKE_SOURCE_DIR}/tests/web/*.scn
+     ${CMAKE_SOURCE_DIR}/tests/content/*)
 set_property(TARGET farm-tractor-web APPEND PROPERTY LINK_DEPENDS ${web_content}
              ${CMAKE_SOURCE_DIR}/web/sdl_runtime.js)
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${web_out}/index.html COPYONLY)

@@ -16,6 +16,8 @@ namespace engine {
 
 namespace {
 
+// clang-format off (JavaScript: the formatter would break its arrows apart)
+
 // A new tab with no window.opener: the opened page gets no hold on the game's page.
 EM_JS(void, ft_open_tab, (const char* url),
       { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
@@ -23,17 +25,13 @@ EM_JS(void, ft_open_tab, (const char* url),
 // The share sheet where the browser has one, else the clipboard.
 EM_JS(void, ft_share, (const char* title, const char* link), {
     const t = UTF8ToString(title), u = UTF8ToString(link);
-    const copy = () = > {
-        if (navigator.clipboard) navigator.clipboard.writeText(t + "\n" + u).catch(() = > {});
-    };
+    function copy() {
+        if (navigator.clipboard) navigator.clipboard.writeText(t + "\n" + u).catch(function(){});
+    }
     if (navigator.share)
         navigator.share({title : t, text : t, url : u}).catch(copy);
     else
         copy();
-});
-
-EM_JS(void, ft_copy_text, (const char* text), {
-    if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(() = > {});
 });
 
 EM_JS(int, ft_screen_angle, (), {
@@ -49,20 +47,23 @@ EM_JS(void, ft_sync_saved, (), {
         return;
     }
     Module.ftSyncing = true;
-    const run = () =
-        > FS.syncfs(
-              false, (err) = > {
-                  if (err) console.error("farm-tractor: saving to IndexedDB failed: " + err);
-                  if (Module.ftSyncAgain) {
-                      Module.ftSyncAgain = false;
-                      run();
-                      return;
-                  }
-                  Module.ftSyncing = false;
-                  if (!err && Module.onSaved) Module.onSaved();
-              });
+    function run() {
+        FS.syncfs(
+            false, function(err) {
+                if (err) console.error("farm-tractor: saving to IndexedDB failed: " + err);
+                if (Module.ftSyncAgain) {
+                    Module.ftSyncAgain = false;
+                    run();
+                    return;
+                }
+                Module.ftSyncing = false;
+                if (!err && Module.onSaved) Module.onSaved();
+            });
+    }
     run();
 });
+
+// clang-format on
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* user) {
     auto* engine = static_cast<Engine*>(user);
@@ -90,7 +91,6 @@ void connectBrowser(Engine& engine) {
     p.setSharer([](const std::string& title, const std::string& link) {
         ft_share(title.c_str(), link.c_str());
     });
-    p.setClipboard([](const std::string& text) { ft_copy_text(text.c_str()); });
     emscripten_set_devicemotion_callback(&engine, EM_FALSE, &onMotion);
 }
 
