@@ -3,7 +3,7 @@
 // Every scenario under tests/scenarios plays in the page (?script=...) and its closing
 // "N passed, N failed" line is read from the console; the main menu and level 0 are drawn
 // (screenshots that are not blank, kept in build/web-test/); saved progress survives a reload;
-// a touch on the on-screen gas pedal moves the tractor.
+// "quit" returns to the main menu; a touch on the on-screen gas pedal moves the tractor.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -86,6 +86,21 @@ async function screenshotNotBlank(page, file) {
   assert(colours > 60, `${file}: only ${colours} distinct colours (blank or not drawn)`);
 }
 
+// The centre of a UI element in the page's CSS pixels, or null when it is not shown.
+const centreOf = (page, uiPath) => page.evaluate((p) => {
+  const r = Module.ccall("ft_ui_rect", "string", ["string"], [p]);
+  if (!r) return null;
+  const c = Module.canvas, k = c.clientWidth / c.width;
+  const [x, y, w, h] = r.split(" ").map(Number);
+  return { x: (x + w / 2) * k, y: (y + h / 2) * k };
+}, uiPath);
+
+async function click(page, uiPath) {
+  const at = await centreOf(page, uiPath);
+  assert(at, `${uiPath} is not on screen`);
+  await page.mouse.click(at.x, at.y);
+}
+
 const check = (page, lines) =>
   page.evaluate((l) => Module.ccall("ft_check", "number", ["string"], [l]), lines);
 
@@ -150,16 +165,26 @@ async function main() {
       await page.close();
     });
 
+    await test("quit goes back to the main menu and the page plays on", async () => {
+      const page = await openGame(browser, base);
+      // Clicked with the mouse where the buttons are drawn, as a player would.
+      await click(page, "/Canvas/MainCanvas/QuitButton");
+      await waitFrames(page, 5, FRAMES_MS);
+      assert(await check(page, "expect active Main_Menu_Script.quit_canvas true") === 0,
+             "the quit dialog did not open");
+      await click(page, "/Canvas/QuitCanvas/Panel/YesButton");
+      await waitFrames(page, 30, FRAMES_MS);
+      assert(await check(page, "expect scene MainMenu\nexpect active Main_Menu_Script.quit_canvas false") === 0,
+             "after quitting the page is not back at the main menu");
+      assert(!page.lines.some((l) => /the run ended/.test(l)), "the game stopped instead");
+      await page.close();
+    });
+
     await test("a touch on the gas pedal moves the tractor", async () => {
       const page = await openGame(browser, base, "?scene=level1", 120, { hasTouch: true, isMobile: false });
       const still = "expect position play_scene_code.cars[0] 6 0 -8 0.5";
       assert(await check(page, still) === 0, "the tractor is not standing at level 0's start");
-      const rect = await page.evaluate(() => {
-        const r = Module.ccall("ft_ui_rect", "string", ["string"], ["/ControllerCanvas/Gas"]);
-        const c = Module.canvas, k = c.clientWidth / c.width;
-        const [x, y, w, h] = r.split(" ").map(Number);
-        return r ? { x: (x + w / 2) * k, y: (y + h / 2) * k } : null;
-      });
+      const rect = await centreOf(page, "/ControllerCanvas/Gas");
       assert(rect, "the gas pedal is not on screen");
       await page.touchscreen.touchStart(rect.x, rect.y);
       await waitFrames(page, 120, FRAMES_MS);
