@@ -88,6 +88,9 @@ std::string contentDir(const Options& o) {
 }
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
@@ -111,12 +114,22 @@ int sceneIndex(engine::Engine& engine, const std::string& which) {
     return -1;
 }
 
+}  // namespace
+
+// The font is read on a thread of its own while the window opens; a page has no threads (one
+// that never starts would be waited for forever), so there it is read when first needed.
+#ifdef __EMSCRIPTEN__
+constexpr auto kFontLaunch = std::launch::deferred;
+#else
+constexpr auto kFontLaunch = std::launch::async;
+#endif
+
 // The window, its renderer and the frame pacing of a windowed run.
 class Screen {
 public:
     Screen(engine::Engine& engine, const Options& o, const std::string& dataDir)
         : engine_(engine),
-          font_(std::async(std::launch::async,
+          font_(std::async(kFontLaunch,
                            [] {
                                engine::FontAtlas f("DejaVu Sans", engine::Platform::cacheFolder());
                                gStartup.add("font");
@@ -148,10 +161,13 @@ public:
         shot_ = path;
         renderer_->invalidate();  // an unchanged picture would otherwise not be drawn again
     }
-    // Sleeps out the rest of the frame, so the loop never spins a core; returns the frame time.
-    float pace() {
+    // Where the host calls each frame (a browser's animation frames), its work starts here.
+    void beginFrame() { pacer_.begin(); }
+    // Sleeps out the rest of the frame, so the loop never spins a core (unless the host
+    // paces the frames); returns the frame time.
+    float pace(bool bySleeping) {
         choosePace();
-        float dt = pacer_.wait();
+        float dt = pacer_.wait(bySleeping);
         renderer_->reportFrameWork(pacer_.lastWork());  // the automatic resolution scale
         if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
         return dt;
@@ -228,9 +244,12 @@ private:
     long long drawCalls_ = 0, triangles_ = 0;
 };
 
-}  // namespace
+Session::Session(const Options& o) : o_(o) {}
 
-int run(const Options& o) {
+Session::~Session() = default;
+
+std::optional<int> Session::start() {
+    const Options& o = o_;
     const bool scenario = !o.script.empty();
     const bool windowed = !o.headless;
     if (windowed && !haveDisplay()) {
@@ -249,7 +268,8 @@ int run(const Options& o) {
         return 2;
     }
 
-    engine::Engine engine;
+    engine_ = std::make_unique<engine::Engine>();
+    engine::Engine& engine = *engine_;
     registerAll();
 
     std::string data = o.dataDir.empty() ? engine::Store::defaultFolder() : o.dataDir;
@@ -260,12 +280,12 @@ int run(const Options& o) {
     }
     engine.setStore(std::make_unique<engine::Store>(storeFile));
     startOfRun(engine);
+    if (onStore_) onStore_(engine);
 
     gStartup.add("store");
-    std::unique_ptr<Screen> screen;
     if (windowed) {
         try {
-            screen = std::make_unique<Screen>(engine, o, data);
+            screen_ = std::make_unique<Screen>(engine, o, data);
         } catch (const std::exception& e) {
             std::cerr << "farm-tractor: cannot open the game window (" << e.what()
                       << "); run it as `xvfb-run ./play` or with --headless\n";
@@ -279,69 +299,98 @@ int run(const Options& o) {
                                       : engine::AudioSystem::Device::Null));
 
     gStartup.add("systems");
-    engine::SceneFiles files(contentDir(o));
+    files_ = std::make_unique<engine::SceneFiles>(contentDir(o));
     try {
-        engine.settings().loadFile(files.contentDir() + "/settings.json");
+        engine.settings().loadFile(files_->contentDir() + "/settings.json");
         sdk::NetworkSettings net =
             sdk::networkSettings(engine.settings(), !windowed, o.ads == "none");
         // A scenario starts on a quiet network, so ads cover nothing it did not ask for;
         // `ads fill` turns them on.
         if (scenario) net.fill = 0;
         engine.addSystem(std::make_unique<sdk::AdSystem>(engine, net));
-        engine.scenes().setBuildList(files.readBuildList());
-        engine.scenes().setLoader(files.loader());
+        engine.scenes().setBuildList(files_->readBuildList());
+        engine.scenes().setLoader(files_->loader());
         if (scenario) {
-            engine::ScenarioRunner runner(engine, files);
+            engine::ScenarioRunner runner(engine, *files_);
             addAdScenarioCommands(runner);
-            if (screen)
-                runner.setScreenshot([&](const std::string& p) { screen->screenshotNextFrame(p); });
+            if (screen_)
+                runner.setScreenshot(
+                    [this](const std::string& p) { screen_->screenshotNextFrame(p); });
             // The store is written out and read back from its file, as a new process would.
             runner.setRestart([&] {
                 engine.store().flush();
                 engine.setStore(std::make_unique<engine::Store>(storeFile));
                 startOfRun(engine);
+                if (onStore_) onStore_(engine);
             });
             return runner.run(o.script);
         }
-        int start = o.demo ? prepareDemo(engine, o.demoLevel) : sceneIndex(engine, o.scene);
-        if (start < 0) {
+        int first = o.demo ? prepareDemo(engine, o.demoLevel) : sceneIndex(engine, o.scene);
+        if (first < 0) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;
         }
         if (!o.camera.empty()) pinCamera(engine, o.camera);
-        engine.loadSceneNow(start);
+        engine.loadSceneNow(first);
         gStartup.add("scene");
-
-        const float headlessDt = 1.0f / static_cast<float>(o.fps);
-        float dt = headlessDt;
-        // Headless, a demo ends with its level; ten minutes of play at the most.
-        long frames = o.frames;
-        if (frames < 0 && o.demo && !screen) frames = 600L * o.fps;
-        DemoState demo = DemoState::Driving;
-        for (long frame = 0; frames < 0 || frame < frames; ++frame) {
-            if (screen) {
-                screen->window().pump(engine);
-                if (frame + 1 == frames && !o.screenshot.empty())
-                    screen->screenshotNextFrame(o.screenshot);
-            }
-            engine.frame(dt);
-            if (engine.platform().quitRequested()) break;
-            if (o.demo && demo == DemoState::Driving) {
-                demo = demoFrame(engine);
-                if (demo != DemoState::Driving && !screen) break;
-            }
-            if (screen) dt = screen->pace();
-        }
-        if (o.demo && !screen) return demo == DemoState::Cleared ? 0 : 1;
-    } catch (const engine::SceneFileError& e) {
-        std::cerr << "farm-tractor: " << e.what() << "\n";
-        return 2;
-    } catch (const std::runtime_error& e) {
-        std::cerr << "farm-tractor: " << e.what() << "\n";
-        return 2;
+    } catch (const std::runtime_error& e) {  // scene files refused, and the like
+        return fail(e);
     }
-    engine.store().flush();
+    dt_ = 1.0f / static_cast<float>(o.fps);
+    // Headless, a demo ends with its level; ten minutes of play at the most.
+    frames_ = o.frames;
+    if (frames_ < 0 && o.demo && !screen_) frames_ = 600L * o.fps;
+    return std::nullopt;
+}
+
+int Session::fail(const std::runtime_error& e) {
+    std::cerr << "farm-tractor: " << e.what() << "\n";
+    status_ = 2;
+    return 2;
+}
+
+bool Session::step(bool paceBySleeping) {
+    if (status_ || (frames_ >= 0 && frame_ >= frames_)) return false;
+    engine::Engine& engine = *engine_;
+    try {
+        if (screen_) {
+            screen_->beginFrame();
+            screen_->window().pump(engine);
+            if (frame_ + 1 == frames_ && !o_.screenshot.empty())
+                screen_->screenshotNextFrame(o_.screenshot);
+        }
+        ++frame_;
+        engine.frame(dt_);
+        if (engine.platform().quitRequested()) return false;
+        if (o_.demo && demo_ == DemoState::Driving) {
+            demo_ = demoFrame(engine);
+            if (demo_ != DemoState::Driving && !screen_) return false;
+        }
+        if (screen_) dt_ = screen_->pace(paceBySleeping);
+    } catch (const std::runtime_error& e) {
+        fail(e);
+        return false;
+    }
+    return frames_ < 0 || frame_ < frames_;
+}
+
+int Session::finish() {
+    if (status_) return *status_;
+    if (o_.demo && !screen_) return demo_ == DemoState::Cleared ? 0 : 1;
+    engine_->store().flush();
     return 0;
+}
+
+engine::Engine& Session::engine() {
+    return *engine_;
+}
+
+int run(const Options& o) {
+    Session session(o);
+    if (auto status = session.start()) return *status;
+    while (session.step(true)) {
+    }
+    return session.finish();
 }
 
 }  // namespace app

@@ -1,17 +1,11 @@
 #include "engine/platform/platform.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "engine/core/log.h"
-
-extern char** environ;
 
 namespace engine {
 
@@ -38,24 +32,13 @@ void Platform::openLink(const std::string& url) {
     if (!spawner_({"xdg-open", url})) Log::write("could not start xdg-open for " + url);
 }
 
-bool Platform::spawnDetached(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    // Reap the opener whenever it ends, so it leaves no zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
-
 void Platform::share(const std::string& title, const std::string& link) {
     lastShared_ = title + "\n" + link;
-    if (live_ && clipboard_) clipboard_(lastShared_);
+    if (!live_) return;
+    if (sharer_)
+        sharer_(title, link);
+    else if (clipboard_)
+        clipboard_(lastShared_);
 }
 
 void Platform::showNote(const std::string& text, double unscaledNow) {

@@ -26,6 +26,10 @@ public:
     void share(const std::string& title, const std::string& link);
     const std::string& lastShared() const { return lastShared_; }
     void setClipboard(std::function<void(const std::string&)> c) { clipboard_ = std::move(c); }
+    // Where a device has a share sheet of its own, live shares go there instead of the
+    // clipboard.
+    using Sharer = std::function<void(const std::string& title, const std::string& link)>;
+    void setSharer(Sharer s) { sharer_ = std::move(s); }
 
     // A short note for the player (drawn by the window for a few seconds).
     void showNote(const std::string& text, double unscaledNow);
@@ -33,6 +37,8 @@ public:
     double noteUntil() const { return noteUntil_; }
 
     void quit() { quitRequested_ = true; }
+    // Where the application cannot end itself (a browser tab), the host takes the request.
+    void clearQuit() { quitRequested_ = false; }
     bool quitRequested() const { return quitRequested_; }
 
     // The program a live link is handed to, and how (tests replace it).
@@ -53,6 +59,7 @@ private:
     double noteUntil_ = 0;
     bool quitRequested_ = false;
     std::function<void(const std::string&)> clipboard_;
+    Sharer sharer_;
     Spawner spawner_ = &Platform::spawnDetached;
 };
 

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -11,9 +12,27 @@ namespace engine::gl {
 
 namespace {
 
+// The shaders are written as GLSL 3.30 core within what GLSL ES 3.00 also has. WebGL 2 wants
+// the ES header and default precisions; everything after the first line stays as written.
+std::string forThisGl(const char* src) {
+#ifdef __EMSCRIPTEN__
+    std::string text = src;
+    const std::string desktop = "#version 330 core";
+    if (text.compare(0, desktop.size(), desktop) == 0)
+        text.replace(0, desktop.size(),
+                     "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                     "precision highp sampler2D;\nprecision highp sampler2DShadow;");
+    return text;
+#else
+    return src;
+#endif
+}
+
 unsigned compile(const std::string& program, GLenum type, const char* src) {
     unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const std::string text = forThisGl(src);
+    const char* source = text.c_str();
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     int ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

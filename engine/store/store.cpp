@@ -450,6 +450,7 @@ bool Store::flush() {
     if (failure.empty()) {
         dirty_ = false;
         lastFailure_.clear();
+        if (onWritten_) onWritten_();
         return true;
     }
     // The end-of-frame write retries every frame; say each distinct failure once.

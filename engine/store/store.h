@@ -9,9 +9,11 @@
 // is copied aside once. Strings and keys are UTF-8; others are refused with a log line.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace engine {
@@ -47,6 +49,9 @@ public:
     bool flush();
     // The end-of-frame write.
     void endFrame() { flush(); }
+    // Called after each write that reached the file, e.g. to carry it on to storage the file
+    // system only mirrors (the browser's IndexedDB).
+    void setOnWritten(std::function<void()> f) { onWritten_ = std::move(f); }
 
     // $XDG_DATA_HOME/farm-tractor, else ~/.local/share/farm-tractor.
     static std::string defaultFolder();
@@ -62,6 +67,7 @@ private:
     bool dirty_ = false;
     bool keepOffDisk_ = false;  // the old file could not be moved aside: never write over it
     std::string lastFailure_;   // the last write failure already logged
+    std::function<void()> onWritten_;
 };
 
 }  // namespace engine

@@ -200,9 +200,16 @@ Window::Window(const WindowOptions& o)
     setDriverEnvironment();
     DriverWarmer warmer;
     openDisplay();
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL 2, an OpenGL ES 3.0 context; the renderer keeps to that subset.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -507,7 +514,11 @@ void FramePacer::setTarget(double fps) {
     started_ = false;
 }
 
-float FramePacer::wait() {
+void FramePacer::begin() {
+    if (started_) woke_ = Clock::now();
+}
+
+float FramePacer::wait(bool sleep) {
     Clock::time_point now = Clock::now();
     if (!started_) {
         started_ = true;
@@ -516,7 +527,7 @@ float FramePacer::wait() {
         return 1.0f / static_cast<float>(fps_);
     }
     lastWork_ = std::chrono::duration<double>(now - woke_).count();
-    if (now < next_) {
+    if (sleep && now < next_) {
         std::this_thread::sleep_until(next_);
         now = Clock::now();
     }

@@ -118,9 +118,13 @@ public:
     explicit FramePacer(double fps = 60) { setTarget(fps); }
     void setTarget(double fps);
     double target() const { return fps_; }
-    // Sleeps until the next frame is due; returns the seconds since the previous call,
-    // clamped to 0.1 so a stall does not make one huge step.
-    float wait();
+    // Where the host calls each frame at its own rate (a browser), the frame's work starts
+    // here; lastWork() then leaves out the wait between the host's calls.
+    void begin();
+    // Sleeps until the next frame is due (unless `sleep` is false: the host paces the frames);
+    // returns the seconds since the previous call, clamped to 0.1 so a stall does not make one
+    // huge step.
+    float wait(bool sleep = true);
     // Seconds of work in the frame that just ended: from the end of the previous wait() to
     // this one's start (0 before the second call). What the frame cost, sleep excluded.
     double lastWork() const { return lastWork_; }

@@ -326,3 +326,26 @@ TEST_F(StoreTest, KillNineNeverLeavesATornFile) {
 }
 
 }  // namespace
+
+// What a browser syncs on: the write hook runs once per write that reached the file, never
+// for a write with nothing to do or one that failed (the store keeps retrying those).
+TEST_F(StoreTest, WriteHookRunsOnlyAfterWritesThatReachedTheFile) {
+    int written = 0;
+    Store s(file_);
+    s.setOnWritten([&] { ++written; });
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(written, 0) << "nothing changed, nothing written";
+    s.setInt("coins", 5);
+    s.endFrame();
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(Store(file_).getInt("coins"), 5) << "the hook ran once the file was in place";
+    s.endFrame();
+    EXPECT_EQ(written, 1);
+
+    std::ofstream(dir_ / "plainfile") << "x";
+    Store failing((dir_ / "plainfile" / "prefs.json").string());
+    failing.setOnWritten([&] { ++written; });
+    failing.setInt("coins", 1);
+    EXPECT_FALSE(failing.flush());
+    EXPECT_EQ(written, 1) << "a failed write is not carried on";
+}

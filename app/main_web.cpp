@@ -1,0 +1,116 @@
+// The browser's start: the page calls main with the arguments of its address (?script=... is
+// --script ...), after mounting the saved progress from IndexedDB at /saved. A scenario plays
+// to its end inside main; play runs one frame per browser animation frame.
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/game.h"
+#include "app/options.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/scenario/scenario.h"
+#include "engine/scene/scene_file.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui.h"
+#include "engine/window/browser.h"
+
+namespace {
+
+app::Session* gSession = nullptr;
+
+// clang-format off (JavaScript)
+
+// What the page's tests read: frames run, and each one's work in milliseconds.
+EM_JS(void, ft_frame_done, (double workMs), {
+    Module.ftFrames = (Module.ftFrames || 0) + 1;
+    const times = Module.ftFrameTimes || (Module.ftFrameTimes = []);
+    times.push(workMs);
+    if (times.length > 600) times.shift();
+    if (Module.ftFrames == 1) {
+        Module.ftFirstFrame = performance.now();
+        console.log("farm-tractor: first frame shown");
+    }
+});
+
+EM_JS(void, ft_run_over, (int status), {
+    console.log("farm-tractor: the run ended with status " + status);
+    if (Module.onRunOver) Module.onRunOver(status);
+});
+
+// clang-format on
+
+void frame() {
+    const auto began = std::chrono::steady_clock::now();
+    if (gSession->step(false)) {
+        ft_frame_done(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                .count());
+        return;
+    }
+    engine::Engine& engine = gSession->engine();
+    // Quitting a tab is the player's to do: "quit" goes back to the main menu instead.
+    if (engine.platform().quitRequested()) {
+        engine.platform().clearQuit();
+        engine.scenes().loadScene(0);
+        return;
+    }
+    emscripten_cancel_main_loop();
+    ft_run_over(gSession->finish());
+}
+
+}  // namespace
+
+// Hooks for the browser tests: where a UI element is on screen ("x y w h" in canvas pixels,
+// empty when it is not shown).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_ui_rect(const char* path) {
+    static std::string out;
+    out.clear();
+    if (!gSession) return out.c_str();
+    engine::Engine& engine = gSession->engine();
+    engine::Object* o = engine.findPath(path);
+    const engine::UIItem* item = o ? engine.ui().itemOf(*o) : nullptr;
+    if (item) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%g %g %g %g", item->rect.x, item->rect.y, item->rect.w,
+                      item->rect.h);
+        out = buf;
+    }
+    return out.c_str();
+}
+
+// Plays scenario lines (expectations, mostly) on the running game; returns the scenario's
+// status: 0 when every check held.
+extern "C" EMSCRIPTEN_KEEPALIVE int ft_check(const char* lines) {
+    if (!gSession) return 2;
+    engine::Engine& engine = gSession->engine();
+    const bool live = engine.platform().live();
+    engine::ScenarioRunner runner(engine, gSession->files());
+    const int status = runner.runText(lines, "check");
+    engine.platform().setLive(live);  // the runner keeps its requests in the process
+    return status;
+}
+
+int main(int argc, char** argv) {
+    // The page always has Web Audio; SDL plays through it (started at the first gesture).
+    setenv("SDL_AUDIODRIVER", "emscripten", 0);
+    app::Options options;
+    if (auto status = app::parseOptions(argc, argv, options)) return *status;
+    // A scenario from the address plays on saved progress of its own, fresh each time, so a
+    // link can never change the player's.
+    options.dataDir = options.script.empty() ? "/saved" : "/saved/scenario";
+    options.freshData = !options.script.empty();
+    static app::Session session(options);  // lives as long as the page
+    gSession = &session;
+    session.onStoreOpened([](engine::Engine& e) { engine::syncStoreToBrowser(e.store()); });
+    if (auto status = session.start()) {
+        ft_run_over(*status);
+        return *status;
+    }
+    engine::connectBrowser(session.engine());
+    emscripten_set_main_loop(frame, 0, false);
+    return 0;
+}

@@ -1,0 +1,26 @@
+#include "engine/input/device_motion.h"
+
+namespace engine {
+
+Vec3 tiltFromDeviceMotion(Vec3 a, int screenAngle) {
+    // Only quarter turns happen; anything else is read as the nearest one.
+    const int quarter = ((screenAngle % 360 + 360 + 45) / 90) % 4;
+    Vec3 s = a;
+    switch (quarter) {
+        case 1:  // top to the left: the screen's right is the device's bottom
+            s = {-a.y, a.x, a.z};
+            break;
+        case 2:
+            s = {-a.x, -a.y, a.z};
+            break;
+        case 3:  // top to the right
+            s = {a.y, -a.x, a.z};
+            break;
+        default:
+            break;
+    }
+    // The reading pushes up off the screen; the game reads where gravity pulls.
+    return -s / kStandardGravity;
+}
+
+}  // namespace engine
