@@ -57,10 +57,6 @@ ft_web_target(PkgConfig::BULLET INCLUDES ${FT_WEB_DEPS}/include/bullet
 set(BULLET_INCLUDE_DIRS ${FT_WEB_DEPS}/include/bullet)
 
 include(cmake/libraries.cmake)
-# The picture signatures seed 64-bit FNV in a size_t, which is 32 bits here: the seed is cut
-# short, which a change signature does not mind.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/engine/render/renderer.cpp PROPERTIES
-                            COMPILE_OPTIONS -Wno-constant-conversion)
 add_subdirectory(app)
 
 set(web_out ${CMAKE_SOURCE_DIR}/build/web)

@@ -440,7 +440,7 @@ void Renderer::draw(Engine& engine) {
     // The UI's vertices go into both signatures: hashed once, a word at a time.
     {
         const auto& ui = painter_.vertices();
-        std::size_t h = 1469598103934665603ull;
+        std::size_t h = static_cast<std::size_t>(1469598103934665603ull);  // cut to 32 bits in wasm
         const auto* words = reinterpret_cast<const unsigned char*>(ui.data());
         const std::size_t n = ui.size() * sizeof(UIVertex) / sizeof(std::uint32_t);
         for (std::size_t i = 0; i < n; ++i) {

@@ -18,7 +18,7 @@ namespace engine::render_detail {
 
 // FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
 struct Fnv {
-    std::size_t h = 1469598103934665603ull;
+    std::size_t h = static_cast<std::size_t>(1469598103934665603ull);  // cut to 32 bits in wasm
     template <class T>
     void operator()(const T& v) {
         const auto* b = reinterpret_cast<const unsigned char*>(&v);
@@ -65,7 +65,7 @@ struct Frustum {
 };
 
 inline std::size_t hashTerrain(const Terrain& t) {
-    std::size_t h = 1469598103934665603ull;
+    std::size_t h = static_cast<std::size_t>(1469598103934665603ull);  // cut to 32 bits in wasm
     auto mix = [&h](float v) {
         std::uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
