@@ -1131,7 +1131,7 @@ def ui_objects():
                                    image("#ffd21f", icon="star", target=False)])]),
         obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
                                    image("#00000000", 14, outline="#ffffffc0", target=False)]),
-    ])
+    ] + feedback_hud())
     out.append(hud)
     out.append(obj("Hints", comps=[{"type": "Canvas", "sortOrder": 3}],
                    children=[hint_panel(*h) for h in HINTS]))
@@ -1148,15 +1148,13 @@ def ui_objects():
                   anchor=(0.5, 0), pivot=(0.5, 0.5)),
         ] + buttons))
 
-    clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", [
-        label("Reward", (0, 122), (480, 36), "Well driven!", 24, "#ffe27a", anchor=(0.5, 0),
-              pivot=(0.5, 0)),
-        button("NextButton", (0, 172), (380, 60), "Next", [GM + "level_selection"],
+    clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
+        button("NextButton", (0, 292), (380, 60), "Next", [RESULTS + "NextLevel"],
                "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
+        button("LevelsButton", (0, 364), (380, 60), "Level Selection", [GM + "level_selection"],
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RestartButton", (0, 316), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
-               "restart", anchor=(0.5, 0), pivot=(0.5, 0))])
+        button("RestartButton", (0, 436), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=520)
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
         button("ResumeButton", (0, 112), (380, 56), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
@@ -1249,6 +1247,103 @@ def controller_canvas():
         obj("Gas", comps=[rect((1, 1), (1, 1), (-40, -30), (120, 170)),
                           image("#3aa655b0", 18, "pedal")]),
     ])
+
+
+# ---------------------------------------------------------------------------------------------
+# Result feedback: the cleared card's stars, times and award, the short cue over the road, the
+# task progress, and the words each failing or loading object shows.
+
+RESULTS = "/GameManager LevelResults."
+CLEAR_CARD = "/GameInCanvas/LevelClearPanel/Card/"
+
+
+def cleared_card_lines():
+    stars = []
+    for i in range(3):
+        x = -76 + 76 * i
+        stars.append(obj("Slot%d" % (i + 1), comps=[rect((0.5, 0), (0.5, 0), (x, 100), (64, 64)),
+                                                   image("#3a4a5a", icon="star", target=False)]))
+    for i in range(3):
+        x = -76 + 76 * i
+        stars.append(obj("Star%d" % (i + 1), active=False,
+                         comps=[rect((0.5, 0), (0.5, 0), (x, 100), (64, 64)),
+                                image("#ffd21f", icon="star", target=False)]))
+    return stars + [
+        label("TimeLeft", (0, 172), (480, 34), "", 26, "#ffffff", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
+        label("Best", (-40, 208), (300, 30), "", 22, "#c9d6e3", anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("NewBest", (140, 208), (140, 30), "new best!", 22, "#ffd21f", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("Reward", (0, 244), (480, 36), "", 26, "#ffe27a", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
+    ]
+
+
+def feedback_hud():
+    return [
+        panel("CuePanel", (0.5, 0), (0.5, 0), (0, 160), (420, 60), "#14202cd8", 20, [
+            label("CueText", (0, 0), (400, 56), "", 32, "#ffd21f", bold=True)], active=False),
+        panel("ProgressPanel", (0, 0), (0, 0), (240, 18), (170, 60), "#14202cc8", 30, [
+            label("ProgressText", (0, 0), (160, 56), "", 26, "#ffffff", bold=True)]),
+    ]
+
+
+def star_thresholds(L):
+    """Seconds left for two and three stars: three for a drive near the autopilot's pace, two
+    for one with a mistake or two in it."""
+    pace = L["limit"] / 1.8  # the limits are about 1.8 times the slowest autopilot run
+    return round(L["limit"] - pace * 1.25, 1), round(L["limit"] - pace * 1.1, 1)
+
+
+def level_results():
+    two, three = zip(*[star_thresholds(L) for L in LEVELS])
+    return {"type": "LevelResults",
+            "timeLeftText": CLEAR_CARD + "TimeLeft", "awardText": CLEAR_CARD + "Reward",
+            "bestTimeText": CLEAR_CARD + "Best", "newBestMark": CLEAR_CARD + "NewBest",
+            "stars": [CLEAR_CARD + "Star%d" % (i + 1) for i in range(3)],
+            "twoStars": list(two), "threeStars": list(three),
+            "failReasonText": "/OutcomeCanvas/LevelFailedPanel/Card/Why",
+            "cuePanel": "/HUD/CuePanel", "cueText": "/HUD/CuePanel/CueText",
+            "cueSound": "/FeedbackSound",
+            "progressPanel": "/HUD/ProgressPanel",
+            "cards": ["/GameInCanvas/LevelClearPanel", "/OutcomeCanvas/LevelFailedPanel",
+                      "/GameInCanvas/PausePanel", "/PopupCanvas/SettingPanel",
+                      "/PopupCanvas/rateuspanel"],
+            "coveredByCards": ["/Hints", "/HUD/CuePanel"] +
+            ["/Levels/Level%d/TaskCanvas" % n for n in sorted(TASKS)] +
+            ["/Levels/Level19/SheafCanvas"],
+            "progressText": "/HUD/ProgressPanel/ProgressText"}
+
+
+LOAD_CUES = {  # loading area: the cue its loading shows
+    "HarvesterLoad": "Harvester attached", "BarrelLoad": "Pesticide loaded",
+    "TankLoad": "Water tank filled", "CutterLoad": "Crop cutter attached",
+    "TrolleyLoad": "Trolley attached", "LogLoad": "Logs loaded", "SeedSacks": "Seed sacks loaded",
+    "DepotTank": "Fuel tank loaded", "DepotBarrels": "Barrels loaded",
+    "RockPile": "Rocks loaded", "PumpTank": "Oil tank filled", "ForestLogs": "Logs loaded",
+    "MarketSacks": "Spices loaded", "Woodpile": "Firewood loaded",
+}
+FAIL_WORDS = {  # failing object: why it failed the level (water says so by itself)
+    "TrafficLane0": "Hit by traffic!", "TrafficLane1": "Hit by traffic!",
+    "QuarryPit": "Into the quarry pit!", "Face": "Off the cliff!",
+}
+LOADING_TYPES = {"load", "TriggerObjChange", "TriggerBarrels", "TriggerRocks", "Triggeroils",
+                 "TriggerWood", "Triggerspice", "Firewoods"}
+FAILING_TYPES = {"DeathPoint", "death", "waterhit"}
+
+
+def add_feedback_words(o, parent_name=""):
+    """Gives each loading volume and each failing object of the levels its words."""
+    types = {c.get("type") for c in o.get("components", [])}
+    words = None
+    if types & LOADING_TYPES:
+        words = LOAD_CUES.get(parent_name)
+    elif types & FAILING_TYPES:
+        words = FAIL_WORDS.get(o.get("name"))
+    if words:
+        o["components"].append({"type": "FeedbackText", "text": words})
+    for c in o.get("children", []):
+        add_feedback_words(c, o.get("name", ""))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1452,7 +1547,7 @@ def game_manager():
            "GameInCanvas": "/GameInCanvas", "LevelClear": "/GameInCanvas/LevelClearPanel",
            "LevelFailed": "/OutcomeCanvas/LevelFailedPanel",
            "LevelPaused": "/GameInCanvas/PausePanel"}
-    return obj("GameManager", comps=[fields, gic])
+    return obj("GameManager", comps=[fields, gic, level_results()])
 
 
 def scene():
@@ -1460,9 +1555,13 @@ def scene():
     objects += [obj("Fields", children=field_objects()), yard_objects(), water_objects(),
                 village_objects(), castle_objects(), trees()]
     objects.append(vehicle_objects())
-    objects.append(level_roots())
+    roots = level_roots()
+    add_feedback_words(roots)
+    objects.append(roots)
     objects += ui_objects()
     objects.append(game_manager())
+    objects.append(obj("FeedbackSound", comps=[{"type": "AudioSource", "clip": "coin",
+                                                "playOnAwake": False, "volume": 0.8}]))
     return {"scene": "level1",
             "include": ["templates/vehicles.json", "templates/farm_props.json"],
             "objects": objects}

@@ -1,7 +1,8 @@
 // Every level of the farm can be won by every vehicle: the autopilot drives the level's route
 // through the same controls a player uses, and the level must clear, with its award, using at
-// most 80 % of its time limit. A level that is too tight, a route through a wall, a ring chain
-// wired out of order or a finish that never fires all show up here.
+// most 80 % of its time limit, a limit that leaves a player time to read the hint. A level that
+// is too tight, a route through a wall, a ring chain wired out of order or a finish that never
+// fires all show up here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -136,6 +137,10 @@ TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
         ASSERT_TRUE(o.cleared) << "level " << level << ": " << o.stop;
         EXPECT_LE(o.used, kShareOfLimit * o.limit)
             << "level " << level << " took " << o.used << " s of its " << o.limit << " s";
+        // Room to read the level's hint and make a mistake: half as long again as the
+        // autopilot, and five seconds more.
+        EXPECT_GE(o.limit, 1.5f * o.used + 5.0f)
+            << "level " << level << ": " << o.limit << " s leaves no time for reading its hint";
         EXPECT_EQ(o.unlocked, level + 1) << "the clear did not unlock the next level";
         // Only a ring the chain has shown pays, so a chain wired out of order pays too little.
         EXPECT_EQ(o.coins, o.expectedCoins) << "rings passed in order and the award";
