@@ -41,9 +41,10 @@ void LevelProgress::markLevel(engine::Object& button, int level, int unlocked) {
     auto* word = button.find("Word");
     auto* wordText = word ? word->getComponent<engine::Text>() : nullptr;
     if (!rec.cleared) {
-        // Open and waiting: the level 0 is always open.
+        // Below the newest open level every level was cleared, perhaps before records were
+        // kept; the newest open one waits for its first clear.
         if (level <= unlocked && wordText) {
-            wordText->text = "NEW";
+            wordText->text = level < unlocked ? "CLEARED" : "NEW";
             wordText->colour = kGold;
         }
         return;
