@@ -1250,6 +1250,24 @@ def controller_canvas():
 
 
 # ---------------------------------------------------------------------------------------------
+# Level times: each limit leaves room to read the level's hint and make a mistake, at least
+# half as long again as the slowest vehicle's autopilot run and five seconds more, with two
+# seconds to spare so a small change of handling does not make a level unfair.
+
+AUTOPILOT_SECONDS = {  # the slowest vehicle's autopilot run (tests/levels prints them)
+    0: 13.4, 1: 36.6, 2: 12.0, 3: 23.4, 4: 14.1, 5: 23.7, 6: 11.3, 7: 20.5, 8: 31.2, 9: 29.0,
+    10: 31.1, 11: 19.3, 12: 19.1, 13: 29.8, 14: 25.0, 15: 10.8, 16: 22.2, 17: 26.1, 18: 45.2,
+    19: 73.1,
+}
+
+
+def fair_limits():
+    for L in LEVELS:
+        need = 1.5 * AUTOPILOT_SECONDS[L["n"]] + 5 + 2
+        L["limit"] = max(L["limit"], 5 * math.ceil(need / 5))
+
+
+# ---------------------------------------------------------------------------------------------
 # Result feedback: the cleared card's stars, times and award, the short cue over the road, the
 # task progress, and the words each failing or loading object shows.
 
@@ -1291,8 +1309,8 @@ def feedback_hud():
 def star_thresholds(L):
     """Seconds left for two and three stars: three for a drive near the autopilot's pace, two
     for one with a mistake or two in it."""
-    pace = L["limit"] / 1.8  # the limits are about 1.8 times the slowest autopilot run
-    return round(L["limit"] - pace * 1.25, 1), round(L["limit"] - pace * 1.1, 1)
+    pace = AUTOPILOT_SECONDS[L["n"]]
+    return round(L["limit"] - (pace * 1.45 + 3), 1), round(L["limit"] - (pace * 1.2 + 2), 1)
 
 
 def level_results():
@@ -1655,6 +1673,7 @@ def main():
     ap.add_argument("--map", help="also draw the route map to this PNG")
     ap.add_argument("--check", action="store_true", help="only check the routes")
     args = ap.parse_args()
+    fair_limits()
     problems = check_routes()
     for p in problems:
         print("route: " + p, file=sys.stderr)
