@@ -1096,7 +1096,7 @@ HINTS = [  # field, dismissal, text
 
 
 def hint_panel(field, op, title, text):
-    return panel(field, (0.5, 0), (0.5, 0), (0, 100), (600, 150), "#14202cdd", 18, [
+    return panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
         obj("Icon", comps=[rect((0, 0), (0, 0), (18, 18), (44, 44)),
                            image("#ffd21f", icon="info", target=False)]),
         label("Title", (74, 14), (400, 48), title, 30, "#ffd21f", "Left", True, (0, 0), (0, 0)),
@@ -1234,19 +1234,26 @@ def controller_canvas():
         {"type": "DrivingControls", "steerLeft": "SteerLeft", "steerRight": "SteerRight",
          "steeringWheel": "Wheel", "wheelKnob": "Wheel/Knob", "gasPedal": "Gas",
          "brakePedal": "Brake"}], children=[
-        obj("SteerLeft", comps=[rect((0, 1), (0, 1), (30, -30), (120, 120)),
-                                image("#14202c99", 60, "arrow_left")]),
-        obj("SteerRight", comps=[rect((0, 1), (0, 1), (170, -30), (120, 120)),
-                                 image("#14202c99", 60, "arrow_right")]),
-        obj("Wheel", comps=[rect((0, 1), (0, 1), (40, -30), (200, 200)),
-                            image("#14202c99", 100, "wheel")],
-            children=[obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, -70), (26, 26)),
-                                         image("#ffd21f", 13, target=False)])]),
-        obj("Brake", comps=[rect((1, 1), (1, 1), (-180, -30), (110, 130)),
-                            image("#c0392bb0", 18, "pedal")]),
-        obj("Gas", comps=[rect((1, 1), (1, 1), (-40, -30), (120, 170)),
-                          image("#3aa655b0", 18, "pedal")]),
+        control_plate("SteerLeft", (0, 1), (30, -30), (120, 120), 60, "arrow_left", "#ffffff"),
+        control_plate("SteerRight", (0, 1), (170, -30), (120, 120), 60, "arrow_right",
+                      "#ffffff"),
+        control_plate("Wheel", (0, 1), (40, -30), (200, 200), 100, "wheel", "#ffffff", [
+            obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, -70), (26, 26)),
+                               image("#ffd21f", 13, target=False)])]),
+        control_plate("Brake", (1, 1), (-180, -30), (110, 130), 18, "pedal", "#ff6b5a"),
+        control_plate("Gas", (1, 1), (-40, -30), (120, 170), 18, "pedal", "#6dff8a"),
     ])
+
+
+def control_plate(name, corner, pos, size, radius, icon, colour, children=()):
+    """A driving control readable on any ground: a dark plate with a light rim under a bright
+    icon; the plate takes the touches."""
+    art = obj("Art", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0),
+                                 (size[0] * 0.7, size[1] * 0.7)),
+                            image(colour, icon=icon, target=False)])
+    return obj(name, comps=[rect(corner, corner, pos, size),
+                            image("#14202cb8", radius, outline="#ffffffd0")],
+               children=[art] + list(children))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1297,8 +1304,30 @@ def cleared_card_lines():
     ]
 
 
-def feedback_hud():
+def dashboard_hud():
+    """The speed over the pedals, the distance under the compass, the compass needle."""
+    dots = [obj("Dot%d" % i, comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (10, 10)),
+                                    image("#ffd21f", 5, target=False)]) for i in range(3)]
     return [
+        obj("CompassNeedle", comps=[rect((1, 0), (0.5, 0.5), (-200, 60), (112, 112))],
+            children=dots),
+        panel("DistancePanel", (1, 0), (0.5, 0), (-200, 122), (112, 34), "#14202cc8", 14, [
+            label("DistanceText", (0, 0), (108, 32), "", 22, "#ffffff", bold=True)]),
+        panel("Speedometer", (1, 1), (1, 1), (-40, -214), (150, 86), "#14202cd8", 20, [
+            label("SpeedText", (0, -10), (140, 56), "0", 46, "#ffffff", bold=True),
+            label("Unit", (0, 26), (140, 26), "km/h", 18, "#9fb3c8", bold=True)]),
+    ]
+
+
+def dashboard():
+    return {"type": "Dashboard", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
+            "speedText": "/HUD/Speedometer/SpeedText",
+            "distanceText": "/HUD/DistancePanel/DistanceText", "compass": "/HUD/Compass",
+            "needle": ["/HUD/CompassNeedle/Dot%d" % i for i in range(3)]}
+
+
+def feedback_hud():
+    return dashboard_hud() + [
         panel("CuePanel", (0.5, 0), (0.5, 0), (0, 160), (420, 60), "#14202cd8", 20, [
             label("CueText", (0, 0), (400, 56), "", 32, "#ffd21f", bold=True)], active=False),
         panel("ProgressPanel", (0, 0), (0, 0), (240, 18), (170, 60), "#14202cc8", 30, [
@@ -1565,7 +1594,7 @@ def game_manager():
            "GameInCanvas": "/GameInCanvas", "LevelClear": "/GameInCanvas/LevelClearPanel",
            "LevelFailed": "/OutcomeCanvas/LevelFailedPanel",
            "LevelPaused": "/GameInCanvas/PausePanel"}
-    return obj("GameManager", comps=[fields, gic, level_results()])
+    return obj("GameManager", comps=[fields, gic, level_results(), dashboard()])
 
 
 def scene():
