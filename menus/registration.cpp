@@ -3,6 +3,7 @@
 #include "menus/car_rotation.h"
 #include "menus/car_selection.h"
 #include "menus/coins_note.h"
+#include "menus/drive_label.h"
 #include "menus/garage_display.h"
 #include "menus/level_progress.h"
 #include "menus/level_selection.h"
@@ -26,6 +27,7 @@ void registerComponents() {
     r.add<Level_Selection>("Level_Selection");
     r.add<LevelProgress>("LevelProgress");
     r.add<CoinsNote>("CoinsNote");
+    r.add<DriveLabel>("DriveLabel");
 }
 
 }  // namespace menus
