@@ -1188,12 +1188,14 @@ def ui_objects():
               anchor=(0.5, 0), pivot=(0.5, 0.5)),
         label("SteeringCaption", (40, 104), (300, 34), "Steering", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
-        button("accelerometer_btn", (40, 144), (170, 64), "Tilt", [GM + "Accelerometer"],
-               "#2f7fc1", "arrow_up", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("control_btn", (225, 144), (170, 64), "Buttons", [GM + "ControlButtons"],
-               "#2f7fc1", "arrow_left", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"], "#2f7fc1",
-               "wheel", anchor=(0, 0), pivot=(0, 0), font=22),
+        chosen_look(button("accelerometer_btn", (40, 144), (170, 64), "Tilt",
+                           [GM + "Accelerometer"], "#2f7fc1", "arrow_up", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("control_btn", (225, 144), (170, 64), "Buttons",
+                           [GM + "ControlButtons"], "#2f7fc1", "arrow_left", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"],
+                           "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=22)),
         label("SoundCaption", (40, 230), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
         button("soundon_btn", (40, 270), (250, 64), "Sound On", [GM + "soundon"], "#3aa655",
@@ -1377,6 +1379,50 @@ FAIL_WORDS = {  # failing object: why it failed the level (water says so by itse
 LOADING_TYPES = {"load", "TriggerObjChange", "TriggerBarrels", "TriggerRocks", "Triggeroils",
                  "TriggerWood", "Triggerspice", "Firewoods"}
 FAILING_TYPES = {"DeathPoint", "death", "waterhit"}
+
+
+def chosen_look(btn):
+    """The chosen steering mode's button (not pressable) keeps its colour and wears the menus'
+    gold frame and tick, so it reads as chosen rather than disabled."""
+    for c in btn["components"]:
+        if c["type"] == "Button":
+            c["disabledTint"] = [1, 1, 1, 1]
+    btn["components"].append({"type": "ChoiceMark", "button": ".", "mark": "Chosen"})
+    frame = obj("Frame", comps=[rect((0, 0), (0, 0), (0, 0), (10, 10), (1, 1)),
+                                image("#00000000", 16, outline="#ffcc33", target=False)])
+    frame["components"][1]["outlineWidth"] = 5
+    tick_back = obj("TickBack", comps=[rect((1, 0), (1, 0), (8, -8), (30, 30)),
+                                       image("#23702f", 15, outline="#ffffff", target=False)])
+    tick = obj("Tick", comps=[rect((1, 0), (1, 0), (3, -3), (20, 20)),
+                              image("#ffffff", icon="tick", target=False)])
+    btn["children"].append(obj("Chosen", active=False,
+                               comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1))],
+                               children=[frame, tick_back, tick]))
+    return btn
+
+
+CARD_TEXT = {"#ffffff": "#4a2c14", "#9fb3c8": "#6b4423", "#c9d6e3": "#6b4423",
+             "#ffe27a": "#b36b00", "#ffb3a8": "#c0392b", "#ffd21f": "#c07a00"}
+
+
+def menu_theme(o, banner=False):
+    """The menus' look on the in-game cards: cream, a brown rim, dark words. Button captions
+    and the title on a card's coloured banner stay as they are."""
+    if any(c.get("type") == "Button" for c in o.get("components", [])):
+        return
+    if o.get("name") == "Card":
+        for c in o["components"]:
+            if c["type"] == "Image":
+                c.update({"colour": "#fff4dc", "outline": "#6b4423", "outlineWidth": 5})
+        banner = any(k.get("name") == "Banner" for k in o.get("children", []))
+    for c in o.get("components", []):
+        if c["type"] == "Text" and not (banner and o.get("name") == "Title"):
+            c["colour"] = CARD_TEXT.get(c["colour"], c["colour"])
+            c["shadow"] = False
+        if c["type"] == "Image" and c.get("colour") == "#3a4a5a":  # empty star slots
+            c["colour"] = "#e0cfa8"
+    for k in o.get("children", []):
+        menu_theme(k, banner)
 
 
 def add_feedback_words(o, parent_name=""):
@@ -1605,7 +1651,11 @@ def scene():
     roots = level_roots()
     add_feedback_words(roots)
     objects.append(roots)
-    objects += ui_objects()
+    ui = ui_objects()
+    for o in ui:
+        if o["name"] in ("GameInCanvas", "OutcomeCanvas", "PopupCanvas"):
+            menu_theme(o)
+    objects += ui
     objects.append(game_manager())
     objects.append(obj("FeedbackSound", comps=[{"type": "AudioSource", "clip": "coin",
                                                 "playOnAwake": False, "volume": 0.8}]))
