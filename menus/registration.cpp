@@ -3,6 +3,7 @@
 #include "menus/car_rotation.h"
 #include "menus/car_selection.h"
 #include "menus/coins_note.h"
+#include "menus/default_focus.h"
 #include "menus/drive_label.h"
 #include "menus/garage_display.h"
 #include "menus/level_progress.h"
@@ -28,6 +29,7 @@ void registerComponents() {
     r.add<LevelProgress>("LevelProgress");
     r.add<CoinsNote>("CoinsNote");
     r.add<DriveLabel>("DriveLabel");
+    r.add<DefaultFocus>("DefaultFocus");
 }
 
 }  // namespace menus

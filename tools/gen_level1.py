@@ -1218,6 +1218,7 @@ def ui_objects():
         button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
     ]))
+    rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
     out.append(obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
                    children=[setting, rate]))
     return out
