@@ -282,7 +282,7 @@ void play_scene_code::rateusme() {
 }
 
 void play_scene_code::openLink(const char* setting) {
-    engine().platform().openLink(engine().settings().string(setting));
+    openLinkOrSay(engine(), engine().settings().string(setting));
 }
 
 void play_scene_code::more() {
