@@ -1167,8 +1167,8 @@ def ui_objects():
         button("SettingsButton", (98, 304), (184, 56), "Settings", [GM + "Setting"], "#4d6070",
                "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=22)], h=390)
     failed = card("LevelFailedPanel", "Level Failed", "close", "#c0392b", [
-        label("Why", (0, 122), (480, 36), "Try again!", 24, "#ffb3a8", anchor=(0.5, 0),
-              pivot=(0.5, 0)),
+        label("Why", (0, 118), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
         button("RetryButton", (0, 172), (380, 60), "Retry", [GM + "Retry"], "#d98c1f",
                "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
