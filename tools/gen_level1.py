@@ -353,10 +353,10 @@ def yard_objects():
     k.append(obj("DepotTank", [60, 2.2, -16], [0, 0, 90], [4.4, 8, 4.4],
                  comps=[mesh("cylinder", "#d9d9d9"),
                         {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
+    # In the blue of the drums they load as, so the cargo keeps its colour on the trailer.
     for i in range(6):
         k.append(obj("DepotBarrel%d" % i, [54 + (i % 3) * 1.3, 0.6, 14 + (i // 3) * 1.3],
-                     scale=[1, 1.2, 1], template="Barrel",
-                     overrides={"": {"components": {"MeshRenderer": {"colour": "#c0392b"}}}}))
+                     scale=[1, 1.2, 1], template="Barrel"))
     k.append(obj("Silo1", [-46, 7, 14], scale=[6, 14, 6],
                  comps=[mesh("cylinder", "#c8ccd0"),
                         {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
