@@ -1,7 +1,5 @@
 #include "game/play_scene_code.h"
 
-#include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include "ads/ads.h"
@@ -9,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
+#include "game/level_results.h"
+#include "game/progress.h"
 #include "game/shared_rules.h"
 #include "vehicle/vehicle.h"
 
@@ -34,13 +34,6 @@ void setActive(engine::Object* o, bool on) {
 
 void showText(engine::Text* label, const std::string& s) {
     if (label) label->text = s;
-}
-
-// At least two digits; a negative number keeps its sign before them (-5 gives -05).
-std::string twoDigits(int n) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, n < 0 ? "-%02d" : "%02d", n < 0 ? -n : n);
-    return buf;
 }
 
 void ad(void (ads::ADS::*op)()) {
@@ -155,6 +148,7 @@ void play_scene_code::countDown() {
     showText(RemainingTime, timer_label(remainingtime));
     if (remainingtime <= 0 && !timedOut_) {
         timedOut_ = true;
+        LevelResults::noteFailure("Time's up!");
         LevelFailed();
     }
 }
@@ -164,11 +158,11 @@ void play_scene_code::onDestroy() {
 }
 
 std::string play_scene_code::timer_label(float timerCounter) {
-    displayMinutes = static_cast<int>(timerCounter / 60.0f);
-    displaySeconds = static_cast<int>(std::fmod(timerCounter, 60.0f));
-    displayFractionSeconds = static_cast<int>(std::fmod(timerCounter * 100.0f, 100.0f));
-    Timer_text = twoDigits(displayMinutes) + ":" + twoDigits(displaySeconds) + ":" +
-                 twoDigits(displayFractionSeconds);
+    const ClockParts parts = clockParts(timerCounter);
+    displayMinutes = parts.minutes;
+    displaySeconds = parts.seconds;
+    displayFractionSeconds = parts.hundredths;
+    Timer_text = clockText(parts);
     return Timer_text;
 }
 
@@ -293,7 +287,7 @@ void play_scene_code::rateusme() {
 }
 
 void play_scene_code::openLink(const char* setting) {
-    engine().platform().openLink(engine().settings().string(setting));
+    openLinkOrSay(engine(), engine().settings().string(setting));
 }
 
 void play_scene_code::more() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/game_in_canvas_script.h"
+#include "game/level_results.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
 #include "game/triggers.h"
@@ -13,6 +14,8 @@ void registerComponents() {
     r.add<play_scene_code>("play_scene_code");
     r.add<GameInCanvasScript>("GameInCanvasScript");
     r.add<LevelRoute>("LevelRoute");
+    r.add<LevelResults>("LevelResults");
+    r.add<FeedbackText>("FeedbackText");
     r.add<FinishPoint>("FinishPoint");
     r.add<levelclear>("levelclear");
     r.add<ScoreScript>("ScoreScript");

@@ -16,6 +16,12 @@ bool applyLevelAward(engine::Store& store, Award award) {
     return true;
 }
 
+void openLinkOrSay(engine::Engine& e, const std::string& url) {
+    if (!e.platform().openLink(url))
+        e.platform().showNote("This link can't be opened on this computer",
+                              e.time().unscaledTime());
+}
+
 void applySoundRule(engine::Engine& e, engine::Object* onBtn, engine::Object* offBtn) {
     const int audio = e.store().getInt(keys::audio);
     if (audio != 0 && audio != 1) return;

@@ -2,6 +2,8 @@
 // steering modes. The menus use these too, so each rule lives in one place.
 #pragma once
 
+#include <string>
+
 namespace engine {
 class Button;
 class Engine;
@@ -24,6 +26,10 @@ bool applyLevelAward(engine::Store& store, Award award);
 // "audio" 0: volume 1 and the sound-on button shown; 1: volume 0 and the sound-off button
 // shown; any other value changes nothing. Either button may be null (scenes without the pair).
 void applySoundRule(engine::Engine& e, engine::Object* onBtn, engine::Object* offBtn);
+
+// Hands a link to the platform; one it cannot open here (refused, or no application on this
+// desktop opens it) says so in a small note instead of doing nothing.
+void openLinkOrSay(engine::Engine& e, const std::string& url);
 
 // Steering modes: 0 tilt, 1 on-screen buttons, 2 on-screen wheel.
 inline constexpr int kModeTilt = 0;

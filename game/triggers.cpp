@@ -7,6 +7,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
+#include "game/level_results.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
 #include "game/shared_rules.h"
@@ -35,7 +36,14 @@ void onController(void (play_scene_code::*op)()) {
 void clearLevel(engine::Engine& e, Award award) {
     onController(&play_scene_code::LevelClear);
     engine::log("aa gya");
-    applyLevelAward(e.store(), award);
+    const bool wrote = applyLevelAward(e.store(), award);
+    LevelResults::cleared(award == Award::Full && wrote);
+}
+
+// Fails the level, telling the player why in `by`'s words or the general ones.
+void failLevel(const engine::Object& by, const char* general) {
+    LevelResults::noteFailure(LevelResults::wordsOf(&by, general));
+    onController(&play_scene_code::LevelFailed);
 }
 
 }  // namespace
@@ -113,17 +121,17 @@ void particle::describe(engine::ComponentType<particle>& t) {
 // ---- failing and the rate-us sign -----------------------------------------------------------
 
 void DeathPoint::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (isCar(info.other)) onController(&play_scene_code::LevelFailed);
+    if (isCar(info.other)) failLevel(object(), "Crashed!");
 }
 
 void death::onContactStart(const engine::ContactInfo& info) {
-    if (isCar(info.other)) onController(&play_scene_code::LevelFailed);
+    if (isCar(info.other)) failLevel(object(), "Crashed!");
 }
 
 void waterhit::onContactStart(const engine::ContactInfo& info) {
     if (!isCar(info.other)) return;
     engine::log("aa gya");
-    onController(&play_scene_code::LevelFailed);
+    failLevel(object(), "Into the water!");
 }
 
 void rateuslora::onContactStart(const engine::ContactInfo& info) {
@@ -141,6 +149,7 @@ void ring1::onTriggerEnter(const engine::TriggerInfo& info) {
     if (Next.size() == 1 && Next[0]) Next[0]->setActive(true);
     if (previousYellow.size() == 1 && previousYellow[0]) previousYellow[0]->setActive(false);
     LevelRoute::loadingReached(engine(), object());  // a ring may open a level's route
+    LevelResults::ringPassed();
 }
 
 void ring1::describe(engine::ComponentType<ring1>& t) {
@@ -159,6 +168,7 @@ void LoadingTrigger::onTriggerEnter(const engine::TriggerInfo& info) {
         if (!info.other->compareTag(kTags[i])) continue;
         onController(operations_[i]);
         LevelRoute::loadingReached(engine(), object());
+        LevelResults::cue(LevelResults::wordsOf(&object(), "Loaded!"), "ring");
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "game/keys.h"
 #include "game/shared_rules.h"
+#include "menus/coins_note.h"
 #include "menus/menu_common.h"
 
 namespace menus {
@@ -100,7 +101,10 @@ void Car_Selection::prev() {
 
 void Car_Selection::buy(int price, const char* lockKey) {
     auto& store = engine().store();
-    if (store.getInt(game::keys::coins) < price) return;
+    if (store.getInt(game::keys::coins) < price) {
+        CoinsNote::tell(price - store.getInt(game::keys::coins));
+        return;
+    }
     store.setInt(lockKey, 1);
     store.setInt(game::keys::coins, store.getInt(game::keys::coins) - price);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "game/shared_rules.h"
 
 namespace menus {
 
@@ -20,7 +21,7 @@ inline bool isShown(const engine::Object* o) {
 // Opens the link stored under a settings key; the platform refuses anything but web and
 // store links and never passes a link through a shell.
 inline void openSetting(engine::Engine& e, const std::string& key) {
-    e.platform().openLink(e.settings().string(key));
+    game::openLinkOrSay(e, e.settings().string(key));
 }
 
 }  // namespace menus

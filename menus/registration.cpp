@@ -2,7 +2,11 @@
 #include "menus/car_props.h"
 #include "menus/car_rotation.h"
 #include "menus/car_selection.h"
+#include "menus/coins_note.h"
+#include "menus/default_focus.h"
+#include "menus/drive_label.h"
 #include "menus/garage_display.h"
+#include "menus/level_progress.h"
 #include "menus/level_selection.h"
 #include "menus/loading_bar.h"
 #include "menus/main_menu_script.h"
@@ -22,6 +26,10 @@ void registerComponents() {
     r.add<LoadingBar>("LoadingBar");
     r.add<ChoiceMark>("ChoiceMark");
     r.add<Level_Selection>("Level_Selection");
+    r.add<LevelProgress>("LevelProgress");
+    r.add<CoinsNote>("CoinsNote");
+    r.add<DriveLabel>("DriveLabel");
+    r.add<DefaultFocus>("DefaultFocus");
 }
 
 }  // namespace menus

@@ -1,10 +1,17 @@
 #include "sdk/worker.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace sdk {
 
-Worker::Worker() : thread_([this] { loop(); }) {}
+Worker::Worker() {
+    try {
+        thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        // No threads here: advance() runs the jobs itself.
+    }
+}
 
 Worker::~Worker() {
     {
@@ -12,7 +19,7 @@ Worker::~Worker() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void Worker::schedule(double delay, std::function<void()> job) {
@@ -34,8 +41,21 @@ bool Worker::anyDue() const {
 void Worker::advance(double dt) {
     std::unique_lock lock(mutex_);
     now_ += std::max(0.0, dt);
+    if (!thread_.joinable()) return runDueHere(lock);
     wake_.notify_all();
     idle_.wait(lock, [this] { return !busy_ && !anyDue(); });
+}
+
+void Worker::runDueHere(std::unique_lock<std::mutex>& lock) {
+    while (anyDue()) {
+        Job job = std::move(jobs_.front());
+        jobs_.erase(jobs_.begin());
+        busy_ = true;
+        lock.unlock();
+        job.run();
+        lock.lock();
+        busy_ = false;
+    }
 }
 
 std::size_t Worker::pending() const {

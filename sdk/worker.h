@@ -1,6 +1,8 @@
 // The ad SDKs' own thread. Its jobs wait on a clock that the main loop moves on with its
 // unscaled frame time, so a headless run answers every load on the same frame each time; the
 // main loop waits while the jobs that fell due run, which keeps their events in a fixed order.
+// Where no thread can be started (a browser page built without threads), the jobs that fell
+// due run on the main loop as it moves the clock on, in the same order.
 #pragma once
 
 #include <condition_variable>
@@ -28,7 +30,8 @@ public:
     // Jobs not yet run.
     std::size_t pending() const;
     double now() const;
-    bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // False where the jobs run on the main loop for want of a thread.
+    bool ownThread() const { return thread_.joinable(); }
 
 private:
     struct Job {
@@ -37,6 +40,7 @@ private:
         std::function<void()> run;
     };
     void loop();
+    void runDueHere(std::unique_lock<std::mutex>& lock);
     bool anyDue() const;  // under the lock
 
     mutable std::mutex mutex_;

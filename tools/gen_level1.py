@@ -353,10 +353,10 @@ def yard_objects():
     k.append(obj("DepotTank", [60, 2.2, -16], [0, 0, 90], [4.4, 8, 4.4],
                  comps=[mesh("cylinder", "#d9d9d9"),
                         {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
+    # In the blue of the drums they load as, so the cargo keeps its colour on the trailer.
     for i in range(6):
         k.append(obj("DepotBarrel%d" % i, [54 + (i % 3) * 1.3, 0.6, 14 + (i // 3) * 1.3],
-                     scale=[1, 1.2, 1], template="Barrel",
-                     overrides={"": {"components": {"MeshRenderer": {"colour": "#c0392b"}}}}))
+                     scale=[1, 1.2, 1], template="Barrel"))
     k.append(obj("Silo1", [-46, 7, 14], scale=[6, 14, 6],
                  comps=[mesh("cylinder", "#c8ccd0"),
                         {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
@@ -1146,7 +1146,7 @@ HINTS = [  # field, dismissal, text
 
 
 def hint_panel(field, op, title, text):
-    return panel(field, (0.5, 0), (0.5, 0), (0, 100), (600, 150), "#14202cdd", 18, [
+    return panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
         obj("Icon", comps=[rect((0, 0), (0, 0), (18, 18), (44, 44)),
                            image("#ffd21f", icon="info", target=False)]),
         label("Title", (74, 14), (400, 48), title, 30, "#ffd21f", "Left", True, (0, 0), (0, 0)),
@@ -1181,7 +1181,7 @@ def ui_objects():
                                    image("#ffd21f", icon="star", target=False)])]),
         obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
                                    image("#00000000", 14, outline="#ffffffc0", target=False)]),
-    ])
+    ] + feedback_hud())
     out.append(hud)
     out.append(obj("Hints", comps=[{"type": "Canvas", "sortOrder": 3}],
                    children=[hint_panel(*h) for h in HINTS]))
@@ -1198,15 +1198,13 @@ def ui_objects():
                   anchor=(0.5, 0), pivot=(0.5, 0.5)),
         ] + buttons))
 
-    clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", [
-        label("Reward", (0, 122), (480, 36), "Well driven!", 24, "#ffe27a", anchor=(0.5, 0),
-              pivot=(0.5, 0)),
-        button("NextButton", (0, 172), (380, 60), "Next", [GM + "level_selection"],
+    clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
+        button("NextButton", (0, 292), (380, 60), "Next", [RESULTS + "NextLevel"],
                "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
+        button("LevelsButton", (0, 364), (380, 60), "Level Selection", [GM + "level_selection"],
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RestartButton", (0, 316), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
-               "restart", anchor=(0.5, 0), pivot=(0.5, 0))])
+        button("RestartButton", (0, 436), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=520)
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
         button("ResumeButton", (0, 112), (380, 56), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
@@ -1219,8 +1217,8 @@ def ui_objects():
         button("SettingsButton", (98, 304), (184, 56), "Settings", [GM + "Setting"], "#4d6070",
                "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=22)], h=390)
     failed = card("LevelFailedPanel", "Level Failed", "close", "#c0392b", [
-        label("Why", (0, 122), (480, 36), "Try again!", 24, "#ffb3a8", anchor=(0.5, 0),
-              pivot=(0.5, 0)),
+        label("Why", (0, 118), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
         button("RetryButton", (0, 172), (380, 60), "Retry", [GM + "Retry"], "#d98c1f",
                "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
@@ -1240,12 +1238,14 @@ def ui_objects():
               anchor=(0.5, 0), pivot=(0.5, 0.5)),
         label("SteeringCaption", (40, 104), (300, 34), "Steering", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
-        button("accelerometer_btn", (40, 144), (170, 64), "Tilt", [GM + "Accelerometer"],
-               "#2f7fc1", "arrow_up", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("control_btn", (225, 144), (170, 64), "Buttons", [GM + "ControlButtons"],
-               "#2f7fc1", "arrow_left", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"], "#2f7fc1",
-               "wheel", anchor=(0, 0), pivot=(0, 0), font=22),
+        chosen_look(button("accelerometer_btn", (40, 144), (170, 64), "Tilt",
+                           [GM + "Accelerometer"], "#2f7fc1", "arrow_up", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("control_btn", (225, 144), (170, 64), "Buttons",
+                           [GM + "ControlButtons"], "#2f7fc1", "arrow_left", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"],
+                           "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=22)),
         label("SoundCaption", (40, 230), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
         button("soundon_btn", (40, 270), (250, 64), "Sound On", [GM + "soundon"], "#3aa655",
@@ -1268,6 +1268,7 @@ def ui_objects():
         button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
     ]))
+    rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
     out.append(obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
                    children=[setting, rate]))
     return out
@@ -1286,19 +1287,207 @@ def controller_canvas():
         {"type": "DrivingControls", "steerLeft": "SteerLeft", "steerRight": "SteerRight",
          "steeringWheel": "Wheel", "wheelKnob": "Wheel/Knob", "gasPedal": "Gas",
          "brakePedal": "Brake"}], children=[
-        obj("SteerLeft", comps=[rect((0, 1), (0, 1), (30, -30), (120, 120)),
-                                image("#14202c99", 60, "arrow_left")]),
-        obj("SteerRight", comps=[rect((0, 1), (0, 1), (170, -30), (120, 120)),
-                                 image("#14202c99", 60, "arrow_right")]),
-        obj("Wheel", comps=[rect((0, 1), (0, 1), (40, -30), (200, 200)),
-                            image("#14202c99", 100, "wheel")],
-            children=[obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, -70), (26, 26)),
-                                         image("#ffd21f", 13, target=False)])]),
-        obj("Brake", comps=[rect((1, 1), (1, 1), (-180, -30), (110, 130)),
-                            image("#c0392bb0", 18, "pedal")]),
-        obj("Gas", comps=[rect((1, 1), (1, 1), (-40, -30), (120, 170)),
-                          image("#3aa655b0", 18, "pedal")]),
+        control_plate("SteerLeft", (0, 1), (30, -30), (120, 120), 60, "arrow_left", "#ffffff"),
+        control_plate("SteerRight", (0, 1), (170, -30), (120, 120), 60, "arrow_right",
+                      "#ffffff"),
+        control_plate("Wheel", (0, 1), (40, -30), (200, 200), 100, "wheel", "#ffffff", [
+            obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, -70), (26, 26)),
+                               image("#ffd21f", 13, target=False)])]),
+        control_plate("Brake", (1, 1), (-180, -30), (110, 130), 18, "pedal", "#ff6b5a"),
+        control_plate("Gas", (1, 1), (-40, -30), (120, 170), 18, "pedal", "#6dff8a"),
     ])
+
+
+def control_plate(name, corner, pos, size, radius, icon, colour, children=()):
+    """A driving control readable on any ground: a dark plate with a light rim under a bright
+    icon; the plate takes the touches."""
+    art = obj("Art", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0),
+                                 (size[0] * 0.7, size[1] * 0.7)),
+                            image(colour, icon=icon, target=False)])
+    return obj(name, comps=[rect(corner, corner, pos, size),
+                            image("#14202cb8", radius, outline="#ffffffd0")],
+               children=[art] + list(children))
+
+
+# ---------------------------------------------------------------------------------------------
+# Level times: each limit leaves room to read the level's hint and make a mistake, at least
+# half as long again as the slowest vehicle's autopilot run and five seconds more, with two
+# seconds to spare so a small change of handling does not make a level unfair.
+
+AUTOPILOT_SECONDS = {  # the slowest vehicle's autopilot run (tests/levels prints them)
+    0: 13.4, 1: 36.6, 2: 12.0, 3: 23.4, 4: 14.1, 5: 23.7, 6: 11.3, 7: 20.5, 8: 31.2, 9: 29.0,
+    10: 31.1, 11: 19.3, 12: 19.1, 13: 29.8, 14: 25.0, 15: 10.8, 16: 22.2, 17: 26.1, 18: 45.2,
+    19: 73.1,
+}
+
+
+def fair_limits():
+    for L in LEVELS:
+        need = 1.5 * AUTOPILOT_SECONDS[L["n"]] + 5 + 2
+        L["limit"] = max(L["limit"], 5 * math.ceil(need / 5))
+
+
+# ---------------------------------------------------------------------------------------------
+# Result feedback: the cleared card's stars, times and award, the short cue over the road, the
+# task progress, and the words each failing or loading object shows.
+
+RESULTS = "/GameManager LevelResults."
+CLEAR_CARD = "/GameInCanvas/LevelClearPanel/Card/"
+
+
+def cleared_card_lines():
+    stars = []
+    for i in range(3):
+        x = -76 + 76 * i
+        stars.append(obj("Slot%d" % (i + 1), comps=[rect((0.5, 0), (0.5, 0), (x, 100), (64, 64)),
+                                                   image("#3a4a5a", icon="star", target=False)]))
+    for i in range(3):
+        x = -76 + 76 * i
+        stars.append(obj("Star%d" % (i + 1), active=False,
+                         comps=[rect((0.5, 0), (0.5, 0), (x, 100), (64, 64)),
+                                image("#ffd21f", icon="star", target=False)]))
+    return stars + [
+        label("TimeLeft", (0, 172), (480, 34), "", 26, "#ffffff", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
+        label("Best", (-40, 208), (300, 30), "", 22, "#c9d6e3", anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("NewBest", (140, 208), (140, 30), "new best!", 22, "#ffd21f", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("Reward", (0, 244), (480, 36), "", 26, "#ffe27a", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
+    ]
+
+
+def dashboard_hud():
+    """The speed over the pedals, the distance under the compass, the compass needle."""
+    dots = [obj("Dot%d" % i, comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (10, 10)),
+                                    image("#ffd21f", 5, target=False)]) for i in range(3)]
+    return [
+        obj("CompassNeedle", comps=[rect((1, 0), (0.5, 0.5), (-200, 60), (112, 112))],
+            children=dots),
+        panel("DistancePanel", (1, 0), (0.5, 0), (-200, 122), (112, 34), "#14202cc8", 14, [
+            label("DistanceText", (0, 0), (108, 32), "", 22, "#ffffff", bold=True)]),
+        panel("Speedometer", (1, 1), (1, 1), (-40, -214), (150, 86), "#14202cd8", 20, [
+            label("SpeedText", (0, -10), (140, 56), "0", 46, "#ffffff", bold=True),
+            label("Unit", (0, 26), (140, 26), "km/h", 18, "#9fb3c8", bold=True)]),
+    ]
+
+
+def dashboard():
+    return {"type": "Dashboard", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
+            "speedText": "/HUD/Speedometer/SpeedText",
+            "distanceText": "/HUD/DistancePanel/DistanceText", "compass": "/HUD/Compass",
+            "needle": ["/HUD/CompassNeedle/Dot%d" % i for i in range(3)]}
+
+
+def feedback_hud():
+    return dashboard_hud() + [
+        panel("CuePanel", (0.5, 0), (0.5, 0), (0, 160), (420, 60), "#14202cd8", 20, [
+            label("CueText", (0, 0), (400, 56), "", 32, "#ffd21f", bold=True)], active=False),
+        panel("ProgressPanel", (0, 0), (0, 0), (240, 18), (170, 60), "#14202cc8", 30, [
+            label("ProgressText", (0, 0), (160, 56), "", 26, "#ffffff", bold=True)]),
+    ]
+
+
+def star_thresholds(L):
+    """Seconds left for two and three stars: three for a drive near the autopilot's pace, two
+    for one with a mistake or two in it."""
+    pace = AUTOPILOT_SECONDS[L["n"]]
+    return round(L["limit"] - (pace * 1.45 + 3), 1), round(L["limit"] - (pace * 1.2 + 2), 1)
+
+
+def level_results():
+    two, three = zip(*[star_thresholds(L) for L in LEVELS])
+    return {"type": "LevelResults",
+            "timeLeftText": CLEAR_CARD + "TimeLeft", "awardText": CLEAR_CARD + "Reward",
+            "bestTimeText": CLEAR_CARD + "Best", "newBestMark": CLEAR_CARD + "NewBest",
+            "stars": [CLEAR_CARD + "Star%d" % (i + 1) for i in range(3)],
+            "twoStars": list(two), "threeStars": list(three),
+            "failReasonText": "/OutcomeCanvas/LevelFailedPanel/Card/Why",
+            "cuePanel": "/HUD/CuePanel", "cueText": "/HUD/CuePanel/CueText",
+            "cueSound": "/FeedbackSound",
+            "progressPanel": "/HUD/ProgressPanel",
+            "cards": ["/GameInCanvas/LevelClearPanel", "/OutcomeCanvas/LevelFailedPanel",
+                      "/GameInCanvas/PausePanel", "/PopupCanvas/SettingPanel",
+                      "/PopupCanvas/rateuspanel"],
+            "coveredByCards": ["/Hints", "/HUD/CuePanel"] +
+            ["/Levels/Level%d/TaskCanvas" % n for n in sorted(TASKS)] +
+            ["/Levels/Level19/SheafCanvas"],
+            "progressText": "/HUD/ProgressPanel/ProgressText"}
+
+
+LOAD_CUES = {  # loading area: the cue its loading shows
+    "HarvesterLoad": "Harvester attached", "BarrelLoad": "Pesticide loaded",
+    "TankLoad": "Water tank filled", "CutterLoad": "Crop cutter attached",
+    "TrolleyLoad": "Trolley attached", "LogLoad": "Logs loaded", "SeedSacks": "Seed sacks loaded",
+    "DepotTank": "Fuel tank loaded", "DepotBarrels": "Barrels loaded",
+    "RockPile": "Rocks loaded", "PumpTank": "Oil tank filled", "ForestLogs": "Logs loaded",
+    "MarketSacks": "Spices loaded", "Woodpile": "Firewood loaded",
+}
+FAIL_WORDS = {  # failing object: why it failed the level (water says so by itself)
+    "TrafficLane0": "Hit by traffic!", "TrafficLane1": "Hit by traffic!",
+    "QuarryPit": "Into the quarry pit!", "Face": "Off the cliff!",
+}
+LOADING_TYPES = {"load", "TriggerObjChange", "TriggerBarrels", "TriggerRocks", "Triggeroils",
+                 "TriggerWood", "Triggerspice", "Firewoods"}
+FAILING_TYPES = {"DeathPoint", "death", "waterhit"}
+
+
+def chosen_look(btn):
+    """The chosen steering mode's button (not pressable) keeps its colour and wears the menus'
+    gold frame and tick, so it reads as chosen rather than disabled."""
+    for c in btn["components"]:
+        if c["type"] == "Button":
+            c["disabledTint"] = [1, 1, 1, 1]
+    btn["components"].append({"type": "ChoiceMark", "button": ".", "mark": "Chosen"})
+    frame = obj("Frame", comps=[rect((0, 0), (0, 0), (0, 0), (10, 10), (1, 1)),
+                                image("#00000000", 16, outline="#ffcc33", target=False)])
+    frame["components"][1]["outlineWidth"] = 5
+    tick_back = obj("TickBack", comps=[rect((1, 0), (1, 0), (8, -8), (30, 30)),
+                                       image("#23702f", 15, outline="#ffffff", target=False)])
+    tick = obj("Tick", comps=[rect((1, 0), (1, 0), (3, -3), (20, 20)),
+                              image("#ffffff", icon="tick", target=False)])
+    btn["children"].append(obj("Chosen", active=False,
+                               comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1))],
+                               children=[frame, tick_back, tick]))
+    return btn
+
+
+CARD_TEXT = {"#ffffff": "#4a2c14", "#9fb3c8": "#6b4423", "#c9d6e3": "#6b4423",
+             "#ffe27a": "#b36b00", "#ffb3a8": "#c0392b", "#ffd21f": "#c07a00"}
+
+
+def menu_theme(o, banner=False):
+    """The menus' look on the in-game cards: cream, a brown rim, dark words. Button captions
+    and the title on a card's coloured banner stay as they are."""
+    if any(c.get("type") == "Button" for c in o.get("components", [])):
+        return
+    if o.get("name") == "Card":
+        for c in o["components"]:
+            if c["type"] == "Image":
+                c.update({"colour": "#fff4dc", "outline": "#6b4423", "outlineWidth": 5})
+        banner = any(k.get("name") == "Banner" for k in o.get("children", []))
+    for c in o.get("components", []):
+        if c["type"] == "Text" and not (banner and o.get("name") == "Title"):
+            c["colour"] = CARD_TEXT.get(c["colour"], c["colour"])
+            c["shadow"] = False
+        if c["type"] == "Image" and c.get("colour") == "#3a4a5a":  # empty star slots
+            c["colour"] = "#e0cfa8"
+    for k in o.get("children", []):
+        menu_theme(k, banner)
+
+
+def add_feedback_words(o, parent_name=""):
+    """Gives each loading volume and each failing object of the levels its words."""
+    types = {c.get("type") for c in o.get("components", [])}
+    words = None
+    if types & LOADING_TYPES:
+        words = LOAD_CUES.get(parent_name)
+    elif types & FAILING_TYPES:
+        words = FAIL_WORDS.get(o.get("name"))
+    if words:
+        o["components"].append({"type": "FeedbackText", "text": words})
+    for c in o.get("children", []):
+        add_feedback_words(c, o.get("name", ""))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1500,7 +1689,7 @@ def game_manager():
            "GameInCanvas": "/GameInCanvas", "LevelClear": "/GameInCanvas/LevelClearPanel",
            "LevelFailed": "/OutcomeCanvas/LevelFailedPanel",
            "LevelPaused": "/GameInCanvas/PausePanel"}
-    return obj("GameManager", comps=[fields, gic])
+    return obj("GameManager", comps=[fields, gic, level_results(), dashboard()])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1587,9 +1776,17 @@ def scene():
     objects += [obj("Fields", children=field_objects()), yard_objects(), water_objects(),
                 village_objects(), castle_objects(), trees()]
     objects.append(vehicle_objects())
-    objects.append(level_roots())
-    objects += ui_objects()
+    roots = level_roots()
+    add_feedback_words(roots)
+    objects.append(roots)
+    ui = ui_objects()
+    for o in ui:
+        if o["name"] in ("GameInCanvas", "OutcomeCanvas", "PopupCanvas"):
+            menu_theme(o)
+    objects += ui
     objects.append(game_manager())
+    objects.append(obj("FeedbackSound", comps=[{"type": "AudioSource", "clip": "coin",
+                                                "playOnAwake": False, "volume": 0.8}]))
     objects += [audio_object(), water_life()]
     wire_clicks(objects)
     return {"scene": "level1",
@@ -1685,6 +1882,7 @@ def main():
     ap.add_argument("--map", help="also draw the route map to this PNG")
     ap.add_argument("--check", action="store_true", help="only check the routes")
     args = ap.parse_args()
+    fair_limits()
     problems = check_routes()
     for p in problems:
         print("route: " + p, file=sys.stderr)

@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
 #include "vehicle/autopilot.h"
+#include "vehicle/dashboard.h"
 #include "vehicle/driving_controls.h"
 #include "vehicle/followers.h"
 #include "vehicle/simple/orbit_camera.h"
@@ -20,6 +21,7 @@ void registerComponents() {
     r.add<FollowCamera>("FollowCamera");
     r.add<Minimap>("Minimap");
     r.add<Compass>("Compass");
+    r.add<Dashboard>("Dashboard");
     r.add<GoalArrow>("GoalArrow");
     r.add<Autopilot>("Autopilot");
     r.add<SteeringModeKeys>("SteeringModeKeys");

@@ -129,7 +129,9 @@ void Vehicle::fixedUpdate() {
             force = -in.brake * 0.6f * engineForce * taper(-v, vrev);
     }
     const bool idle = in.throttle <= 0.01f && in.brake <= 0.01f;
-    if (idle) brake = std::abs(v) < kStopped ? brakeForce * 0.6f : rollingResistance;
+    if (idle)
+        brake = std::abs(v) < kStopped ? brakeForce * 0.6f
+                                       : rollingResistance + engineBraking * body_->mass / 4.0f;
     // Downhill the engine holds the speed near its limit.
     if (v > vmax * 1.05f) brake = std::max(brake, brakeForce * 0.3f);
     lastThrottle_ = force != 0 ? std::abs(force) / std::max(engineForce, 1.0f) : 0.0f;
@@ -246,6 +248,7 @@ void Vehicle::describe(engine::ComponentType<Vehicle>& t) {
         .field("antiRoll", &Vehicle::antiRoll)
         .field("uprightAssist", &Vehicle::uprightAssist)
         .field("rollingResistance", &Vehicle::rollingResistance)
+        .field("engineBraking", &Vehicle::engineBraking)
         .field("drive", &Vehicle::drive, {"Rear", "Front", "All"})
         .field("idlePitch", &Vehicle::idlePitch)
         .field("maxPitch", &Vehicle::maxPitch)

@@ -45,6 +45,9 @@ public:
     float antiRoll = 9000;           // N per metre of left/right spring difference
     float uprightAssist = 2.5f;      // torque per kg keeping the body level on rough ground
     float rollingResistance = 250;   // N brake when coasting
+    // m/s² the engine holds a coasting vehicle back by, so it stops near where the throttle
+    // was let go (from 10 m/s within about 15 m on the flat).
+    float engineBraking = 3.0f;
     Drive drive = Drive::Rear;
     // The engine hum's pitch from idle to full revs.
     float idlePitch = 0.7f;

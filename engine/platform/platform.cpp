@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/log.h"
 
@@ -21,15 +22,78 @@ bool Platform::openable(const std::string& url) {
                         [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-void Platform::openLink(const std::string& url) {
+bool Platform::openLink(const std::string& url) {
     lastOpened_ = url;
     anyOpened_ = true;
     if (!openable(url)) {
         Log::write("link not opened (only http, https and market links are): \"" + url + "\"");
-        return;
+        return false;
     }
-    if (!live_) return;
-    if (!spawner_({"xdg-open", url})) Log::write("could not start xdg-open for " + url);
+    if (!live_) return true;
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme == "market" && handlerCheck_ && !handlerCheck_(scheme)) {
+        Log::write("no application on this desktop opens market links: " + url);
+        return false;
+    }
+    if (!spawner_({"xdg-open", url})) {
+        Log::write("could not start xdg-open for " + url);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The folders of desktop entries and mimeapps.list files, as the XDG rules name them.
+std::vector<std::filesystem::path> applicationFolders() {
+    std::vector<std::filesystem::path> out;
+    auto add = [&](const char* var, const std::string& fallback, const char* sub) {
+        const char* v = std::getenv(var);
+        std::string list = v && v[0] == '/' ? v : fallback;
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            std::size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            std::string dir = list.substr(start, end - start);
+            if (!dir.empty() && dir[0] == '/') out.push_back(std::filesystem::path(dir) / sub);
+            start = end + 1;
+        }
+    };
+    const char* home = std::getenv("HOME");
+    const std::string h = home && home[0] == '/' ? home : "";
+    add("XDG_CONFIG_HOME", h.empty() ? "" : h + "/.config", "");
+    add("XDG_DATA_HOME", h.empty() ? "" : h + "/.local/share", "applications");
+    add("XDG_DATA_DIRS", "/usr/local/share:/usr/share", "applications");
+    return out;
+}
+
+// A desktop entry's "MimeType=a;b;" list, or a mimeapps.list line "a=app.desktop", names it.
+bool fileNames(const std::filesystem::path& file, const std::string& mime) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(mime + "=", 0) == 0) return true;
+        if (line.rfind("MimeType=", 0) != 0) continue;
+        const std::string list = ";" + line.substr(9) + ";";
+        if (list.find(";" + mime + ";") != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Platform::hasSchemeHandler(const std::string& scheme) {
+    const std::string mime = "x-scheme-handler/" + scheme;
+    std::error_code ec;
+    for (const auto& dir : applicationFolders()) {
+        if (fileNames(dir / "mimeapps.list", mime)) return true;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().extension() == ".desktop" && fileNames(it->path(), mime)) return true;
+    }
+    return false;
 }
 
 void Platform::share(const std::string& title, const std::string& link) {

@@ -16,8 +16,10 @@ public:
 
     // Hands a link to the desktop's opener. Only http, https and market links are opened,
     // as one argument of a spawned process and never through a shell; anything else is
-    // logged and dropped. The last link asked for is recorded either way.
-    void openLink(const std::string& url);
+    // logged and dropped. The last link asked for is recorded either way. False when the link
+    // was refused, when (live) no application on this desktop opens store links, or when the
+    // opener could not be started: the caller tells the player.
+    bool openLink(const std::string& url);
     const std::string& lastOpened() const { return lastOpened_; }
     bool anyOpened() const { return anyOpened_; }
     static bool openable(const std::string& url);
@@ -46,6 +48,13 @@ public:
     void setSpawner(Spawner s) { spawner_ = std::move(s); }
     static bool spawnDetached(const std::vector<std::string>& argv);
 
+    // Whether an installed application declares it opens links of `scheme` (its desktop entry
+    // or a mimeapps.list names "x-scheme-handler/<scheme>"). Asked for market links only: a
+    // desktop opens web links with its browser. Tests replace it.
+    using HandlerCheck = std::function<bool(const std::string& scheme)>;
+    void setHandlerCheck(HandlerCheck c) { handlerCheck_ = std::move(c); }
+    static bool hasSchemeHandler(const std::string& scheme);
+
     // Where files that can be made again are kept between runs: $XDG_CACHE_HOME/farm-tractor,
     // else ~/.cache/farm-tractor; empty when neither is known (nothing is cached then).
     static std::string cacheFolder();
@@ -61,6 +70,7 @@ private:
     std::function<void(const std::string&)> clipboard_;
     Sharer sharer_;
     Spawner spawner_ = &Platform::spawnDetached;
+    HandlerCheck handlerCheck_ = &Platform::hasSchemeHandler;
 };
 
 }  // namespace engine

@@ -122,6 +122,8 @@ public:
     void processInput();
     Button* focus() const { return focus_; }
     void clearFocus() { focus_ = nullptr; }
+    // A dialog's safe answer takes the focus as the dialog opens.
+    void setFocus(Button* b) { focus_ = b; }
     void forget(const Object& o);
 
 private:

@@ -16,6 +16,8 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
 #include "engine/terrain/terrain.h"
+#include "game/level_results.h"
+#include "game/play_scene_code.h"
 #include "game/triggers.h"
 
 namespace {
@@ -62,6 +64,44 @@ void visit(const engine::Object& o, std::map<std::string, int>& uses,
     }
     for (auto& child : o.children())
         visit(*child, uses, misplaced);
+}
+
+// The gameplay scene, loaded and awake, on a store of its own.
+class LevelScene {
+public:
+    LevelScene() {
+        engine::Log::clearSinks();
+        engine::Log::toMemory();
+        app::registerAll();
+        e.setStore(std::make_unique<engine::Store>(
+            (std::filesystem::path(testing::TempDir()) / "level_scene.json").string()));
+        e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
+        e.addSystem(std::make_unique<engine::AudioSystem>(e, engine::AudioSystem::Device::Null));
+        engine::SceneFiles files(FT_CONTENT_DIR);
+        e.scenes().setBuildList(files.readBuildList());
+        e.scenes().setLoader(files.loader());
+        e.loadSceneNow(e.scenes().indexOf("level1"));
+        e.frame(0.02f);
+    }
+    engine::Engine e;
+};
+
+// Every level can earn each star: two stars need less time left than three, and three stars
+// can be had with time on the clock.
+TEST(LevelContent, EveryLevelHasReachableStars) {
+    LevelScene scene;
+    auto* controller = game::play_scene_code::instance;
+    auto* results = game::LevelResults::instance;
+    ASSERT_TRUE(controller && results);
+    const std::size_t levels = controller->levels_objects.size();
+    ASSERT_EQ(results->twoStars.size(), levels);
+    ASSERT_EQ(results->threeStars.size(), levels);
+    for (std::size_t i = 0; i < levels; ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        EXPECT_GT(results->twoStars[i], 0.0f);
+        EXPECT_GT(results->threeStars[i], results->twoStars[i]);
+        EXPECT_LT(results->threeStars[i], controller->time[i] * 0.6f);
+    }
 }
 
 TEST(LevelContent, EveryTriggerComponentIsUsedAndSitsOnWhatItReactsTo) {

@@ -1,12 +1,15 @@
 // Every level of the farm can be won by every vehicle: the autopilot drives the level's route
 // through the same controls a player uses, and the level must clear, with its award, using at
-// most 80 % of its time limit. A level that is too tight, a route through a wall, a ring chain
-// wired out of order or a finish that never fires all show up here.
+// most 80 % of its time limit, a limit that leaves a player time to read the hint. A level that
+// is too tight, a route through a wall, a ring chain wired out of order or a finish that never
+// fires all show up here; so does a follow camera that goes inside a building on the way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "game/level_route.h"
@@ -31,7 +34,37 @@ struct Outcome {
     int coins = 0;
     int expectedCoins = 0;  // 10 a ring, and 400 unless the castle clears it (unlock only)
     std::string stop;       // why a run that did not clear stopped
+    std::string cameraIn;   // the first solid box the follow camera was found inside
 };
+
+// The solid boxes of the scene that do not move (buildings, sheds, walls, posts): each as the
+// world-to-box matrix of its unit cube and its object's path.
+struct SolidBox {
+    engine::Mat4 toBox;
+    std::string path;
+};
+
+void collectSolidBoxes(const engine::Object& o, bool underBody, std::vector<SolidBox>& out) {
+    if (!o.activeInHierarchy()) return;
+    const bool body = underBody || o.getComponent<engine::RigidBody>();
+    auto* box = o.getComponent<engine::BoxCollider>();
+    if (box && !box->isTrigger && !body) {
+        const engine::Mat4 local =
+            glm::translate(engine::Mat4(1), box->center) * glm::scale(engine::Mat4(1), box->size);
+        out.push_back({glm::inverse(o.transform().worldMatrix() * local), o.path()});
+    }
+    for (auto& child : o.children())
+        collectSolidBoxes(*child, body, out);
+}
+
+// The box `p` is inside, if any.
+const SolidBox* boxAround(const std::vector<SolidBox>& boxes, const engine::Vec3& p) {
+    for (const SolidBox& b : boxes) {
+        const engine::Vec4 q = b.toBox * engine::Vec4(p, 1);
+        if (std::abs(q.x) < 0.5f && std::abs(q.y) < 0.5f && std::abs(q.z) < 0.5f) return &b;
+    }
+    return nullptr;
+}
 
 // How many components of a registered class sit in the subtree, active or not.
 int countIn(const engine::Object& root, const std::string& type) {
@@ -77,10 +110,22 @@ Outcome drive(int level, int car) {
         10 * countIn(levelRoot, "ring1") + (countIn(levelRoot, "particle2") > 0 ? 0 : 400);
     auto* pilot = vehicleObject->addComponent<vehicle::Autopilot>();
     pilot->waypoints = route->waypoints;
+    std::vector<SolidBox> boxes;
+    for (auto& root : e.scenes().active()->roots())
+        collectSolidBoxes(*root, false, boxes);
+    engine::Object* camera = e.findPath("/Main Camera");
+    // The check sees the buildings: the middle of the barn is inside one of the boxes.
+    if (!boxAround(boxes, {-28, 3, 22})) {
+        out.stop = "no solid box around the middle of the barn";
+        return out;
+    }
 
     while (out.used < out.limit) {
         e.frame(kStep);
         out.used += kStep;
+        if (camera && out.cameraIn.empty())
+            if (const SolidBox* b = boxAround(boxes, camera->transform().position()))
+                out.cameraIn = b->path;
         if (controller->LevelClearPanel->activeSelf()) {
             out.cleared = true;
             break;
@@ -106,9 +151,14 @@ TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
         ASSERT_TRUE(o.cleared) << "level " << level << ": " << o.stop;
         EXPECT_LE(o.used, kShareOfLimit * o.limit)
             << "level " << level << " took " << o.used << " s of its " << o.limit << " s";
+        // Room to read the level's hint and make a mistake: half as long again as the
+        // autopilot, and five seconds more.
+        EXPECT_GE(o.limit, 1.5f * o.used + 5.0f)
+            << "level " << level << ": " << o.limit << " s leaves no time for reading its hint";
         EXPECT_EQ(o.unlocked, level + 1) << "the clear did not unlock the next level";
         // Only a ring the chain has shown pays, so a chain wired out of order pays too little.
         EXPECT_EQ(o.coins, o.expectedCoins) << "rings passed in order and the award";
+        EXPECT_EQ(o.cameraIn, "") << "the follow camera went inside a building";
         std::printf("level %2d vehicle %d: %5.1f s of %3.0f s (%2.0f %%)\n", level, car, o.used,
                     o.limit, 100.0f * o.used / o.limit);
     }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/platform/platform.h"
 #include "menus/car_rotation.h"
 #include "menus/car_selection.h"
 #include "menus/main_menu_script.h"
@@ -42,6 +46,7 @@ TEST_P(LinkOpener, ReachesTheOpenerAsOneArgumentOrIsRefused) {
         spawned.push_back(argv);
         return true;
     });
+    engine.platform().setHandlerCheck([](const std::string&) { return true; });
     engine.settings().set({{"links", {{"mainMenu", {{"rate", c.url}}}}}});
     auto* menu = engine.createObject("Menu")->addComponent<menus::Main_Menu_Script>();
 
@@ -68,6 +73,74 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"file:///etc/passwd", false}, LinkCase{"javascript:alert(1)", false},
                       LinkCase{"https://example.org/\nrm -rf /", false},
                       LinkCase{"--help", false}));
+
+// A link this desktop cannot open says so in a note; one it opens leaves no note. Only store
+// links are checked for a handler: a desktop opens web links with its browser.
+TEST_F(MenusTest, ALinkWithNoHandlerHereSaysSoInANote) {
+    struct Case {
+        const char* url;
+        bool marketHandler;
+        bool spawnWorks;
+        bool opened;
+    } cases[] = {
+        {"market://details?id=com.farmtractor.game", false, true, false},
+        {"market://details?id=com.farmtractor.game", true, true, true},
+        {"https://example.org/", false, true, true},
+        {"https://example.org/", false, false, false},  // xdg-open missing
+        {"", true, true, false},                        // refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.marketHandler ? " with" : " without") + " a handler");
+        engine::Platform& p = engine.platform();
+        p.showNote("", 0);
+        int spawns = 0;
+        std::vector<std::string> asked;
+        p.setLive(true);
+        p.setSpawner([&](const std::vector<std::string>&) {
+            ++spawns;
+            return c.spawnWorks;
+        });
+        p.setHandlerCheck([&](const std::string& scheme) {
+            asked.push_back(scheme);
+            return c.marketHandler;
+        });
+        engine.settings().set({{"links", {{"mainMenu", {{"rate", c.url}}}}}});
+        auto* menu = engine.createObject("Menu")->addComponent<menus::Main_Menu_Script>();
+        menu->rate();
+        EXPECT_EQ(p.note().empty(), c.opened) << p.note();
+        if (!c.opened) {
+            EXPECT_EQ(p.note(), "This link can't be opened on this computer");
+        }
+        const bool market = std::string(c.url).rfind("market:", 0) == 0;
+        EXPECT_EQ(asked, market ? std::vector<std::string>{"market"} : std::vector<std::string>{});
+        EXPECT_EQ(spawns, market && !c.marketHandler ? 0 : (std::string(c.url).empty() ? 0 : 1));
+    }
+}
+
+// The handler check reads the desktop entries and mimeapps.list files of the XDG folders.
+TEST(SchemeHandler, FoundInADesktopEntryOrMimeappsListOnly) {
+    const auto root = std::filesystem::path(testing::TempDir()) / "xdg_handlers";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "data/applications");
+    std::filesystem::create_directories(root / "config");
+    std::ofstream(root / "data/applications/store.desktop")
+        << "[Desktop Entry]\nName=Store\nMimeType=text/html;x-scheme-handler/market;\n";
+    std::ofstream(root / "data/applications/near.desktop")
+        << "[Desktop Entry]\nMimeType=x-scheme-handler/marketplace;\n";
+    std::ofstream(root / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/steam=steam.desktop\n";
+    const std::string data = (root / "data").string(), config = (root / "config").string();
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_TRUE(engine::Platform::hasSchemeHandler("market"));
+    EXPECT_TRUE(engine::Platform::hasSchemeHandler("steam"));
+    EXPECT_FALSE(engine::Platform::hasSchemeHandler("market2"));
+    EXPECT_FALSE(engine::Platform::hasSchemeHandler("x"));
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
+    unsetenv("XDG_CONFIG_HOME");
+}
 
 // ---- the garage camera ---------------------------------------------------------------------
 

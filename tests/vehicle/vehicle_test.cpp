@@ -103,6 +103,33 @@ TEST_F(TrackTest, BrakeStopsThenReversesAndHandbrakeHolds) {
     EXPECT_NEAR(v->speedKmh(), 0.0f, 0.3f);
 }
 
+// Letting go of the throttle at 10 m/s, no brake: the engine stops each vehicle near where
+// the player let go, not a field further on.
+TEST_F(TrackTest, ReleasedThrottleStopsEachVehicleWithinFifteenMetres) {
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kVehicles[i]);
+        auto* v = load(i);
+        onFlat();
+        seconds(1);
+        // 10 m/s, or near the top speed of a vehicle that cannot reach it.
+        const float releaseKmh = std::min(36.0f, v->maxSpeed * 0.9f);
+        engine.input().setAxisOverride("Vertical", 1);
+        for (int n = 0; n < 50 * 20 && v->speedKmh() < releaseKmh; ++n)
+            frames(1, 0.02f);
+        ASSERT_GE(v->speedKmh(), releaseKmh) << "never reached its release speed";
+        engine.input().clearAxisOverride("Vertical");
+        const Vec3 from = car->transform().position();
+        seconds(8);
+        EXPECT_NEAR(v->speedKmh(), 0.0f, 0.3f);
+        const float travelled = glm::length(car->transform().position() - from);
+        const float share = (releaseKmh / 36.0f) * (releaseKmh / 36.0f);  // distance goes as v²
+        EXPECT_LE(travelled, 15.0f * share + 1.0f);
+        EXPECT_GE(travelled, 7.0f * share) << "a stop this short is a brake, not the engine";
+        engine.destroy(engine.findPath("/Vehicles"));
+        frames(1);
+    }
+}
+
 // Each mode steers from its own input; the flags decide which input counts.
 TEST_F(TrackTest, EachSteeringModeTurnsRightFromItsOwnInput) {
     enum class Input { Tilt, RightButton, WheelDrag };
