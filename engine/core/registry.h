@@ -228,8 +228,13 @@ struct FieldTraits<std::vector<E>> {
     }
     static FieldValue get(const std::vector<E>& m) {
         std::vector<FieldValue> items;
-        for (const auto& e : m)
-            items.push_back(toValue(e));
+        for (const auto& e : m) {
+            // A vector<bool>'s element is a proxy, and not every library's proxy is a bool.
+            if constexpr (std::is_same_v<E, bool>)
+                items.push_back(toValue(static_cast<bool>(e)));
+            else
+                items.push_back(toValue(e));
+        }
         return FieldValue::list(std::move(items));
     }
     static std::string set(std::vector<E>& m, const FieldValue& v) {

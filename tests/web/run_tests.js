@@ -39,7 +39,9 @@ async function playScenario(browser, base, rel) {
   try {
     // As in ctest: the engine's own scenarios play on the small scene set of tests/content.
     const content = rel.startsWith("tests/scenarios/engine/") ? "&content=tests/content" : "";
-    await page.goto(`${base}?script=${encodeURIComponent(rel)}&headless${content}`);
+    // As in ctest: the quiet-network scenario plays as a player who asked for no ads.
+    const ads = rel === "tests/scenarios/ads/quiet.scn" ? "&ads=none" : "";
+    await page.goto(`${base}?script=${encodeURIComponent(rel)}&headless${content}${ads}`);
     const tally = await page.waitLine(/^(\d+) passed, (\d+) failed$/, SCENARIO_MS, rel);
     const ended = await page.waitLine(/the run ended with status (\d+)/, SCENARIO_MS, rel);
     return { passed: +tally[1], failed: +tally[2], status: +ended[1], lines: page.lines.slice() };
