@@ -15,6 +15,16 @@ float numberf(ScenarioStep& s, std::size_t i) {
     return static_cast<float>(s.number(i));
 }
 
+// Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "\"" + string&&.
+std::string quoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
 std::string b2s(bool b) {
     return b ? "true" : "false";
 }
@@ -30,8 +40,8 @@ void prefString(ScenarioStep& s) {
     s.need(2);
     Store& store = s.engine().store();
     const std::string& key = s.t[2].text;
-    std::string got = store.has(key) ? "\"" + store.getString(key) + "\"" : "nothing";
-    s.check(store.getString(key) == s.t[3].text && store.has(key), "\"" + s.t[3].text + "\"", got);
+    std::string got = store.has(key) ? quoted(store.getString(key)) : "nothing";
+    s.check(store.getString(key) == s.t[3].text && store.has(key), quoted(s.t[3].text), got);
 }
 
 void prefAbsent(ScenarioStep& s) {
