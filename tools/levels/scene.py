@@ -74,7 +74,9 @@ def world_objects():
          "clearMode": "depth"},
         {"type": "Minimap", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
          "playerArrow": "/MinimapMarkers/PlayerArrow", "goalMarker": "/MinimapMarkers/GoalMarker",
-         "size": 55, "markerLift": 60}])
+         "size": 55, "markerLift": 60, "view": "/Main Camera",
+         "altViewport": [0.805, 0.236, 0.184, 0.328], "frame": "/HUD/MinimapFrame",
+         "altFrame": "/HUD/MinimapFrameAside"}])
     markers = obj("MinimapMarkers", children=[
         obj("PlayerArrow", scale=[5, 1, 7], comps=[mesh("cone", "#ffffff", "unlit", False)]),
         obj("GoalMarker", scale=[6, 1, 6], comps=[mesh("sphere", "#ffd21f", "unlit", False)])])
