@@ -1,6 +1,6 @@
 """Prop templates and the level pieces built from them: rings, loading areas, gates, posts."""
 
-from .builders import at, box_col, mesh, obj, yaw_to
+from .builders import at, box_col, dist, mesh, obj, yaw_to
 
 
 # ---------------------------------------------------------------------------------------------
@@ -39,11 +39,27 @@ FARM_TEMPLATES = {
 }
 
 
-def ring_objects(name, pos, yaw, nxt, prev_yellow, first):
-    """A ring to drive through and its yellow marker (shown once passed)."""
+# What a worked strip of field looks like once its ring is passed, per field task.
+WORKED_LOOKS = {"ploughed": "#5a3620", "sprayed": "#4fa37c", "watered": "#3e3128",
+                "cut": "#d9c47a"}
+WORKED_WIDTH = 7.0
+
+
+def worked_strip(name, look, a, b):
+    """The strip of field from route point a to the ring at b, as its task leaves it: hidden
+    until the ring is passed, then it stays for the rest of the level."""
+    mid = at((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 0.05)
+    return obj(name, mid, [0, yaw_to(a, b), 0], [WORKED_WIDTH, 1, dist(a, b)],
+               comps=[mesh("plane", WORKED_LOOKS[look], shadows=False)], active=False)
+
+
+def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None):
+    """A ring to drive through and its yellow marker (shown once passed). With a worked strip,
+    passing the ring shows it; that component comes first, as the ring switches itself off."""
+    work = [{"type": "FieldWork", "worked": ["../" + strip["name"]]}] if strip else []
     ring = obj(name, [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 6.0,
                comps=[mesh("ring", "#36c3ff", "emissive"),
-                      box_col((0.9, 0.9, 0.5), trigger=True),
+                      box_col((0.9, 0.9, 0.5), trigger=True)] + work + [
                       {"type": "ring1", "Yellow": "../" + name + "Yellow",
                        "Next": [nxt] if nxt else [],
                        "previousYellow": [prev_yellow] if prev_yellow else []}],
@@ -54,8 +70,9 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first):
     return ring, yellow
 
 
-def ring_chain(prefix, points):
-    """Rings at the route points, each facing the way to the next; returns objects."""
+def ring_chain(prefix, points, worked=None):
+    """Rings at the route points, each facing the way to the next; returns objects. With a
+    `worked` look, each passed ring also shows the strip of field it finished."""
     out = []
     n = len(points)
     for i, p in enumerate(points):
@@ -64,8 +81,11 @@ def ring_chain(prefix, points):
         yaw = yaw_to(a, b)
         nxt = "../%s%d" % (prefix, i + 1) if i + 1 < n else None
         prev = "../%s%dYellow" % (prefix, i - 1) if i > 0 else None
-        ring, yellow = ring_objects("%s%d" % (prefix, i), at(p[0], p[1]), yaw, nxt, prev, i == 0)
-        out += [ring, yellow]
+        name = "%s%d" % (prefix, i)
+        # The first ring starts the work; each later one finishes the stretch up to it.
+        strip = worked_strip(name + "Worked", worked, a, p) if worked and i > 0 else None
+        ring, yellow = ring_objects(name, at(p[0], p[1]), yaw, nxt, prev, i == 0, strip)
+        out += [ring, yellow] + ([strip] if strip else [])
     return out
 
 
