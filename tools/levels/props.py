@@ -40,7 +40,7 @@ FARM_TEMPLATES = {
 
 
 # What a worked strip of field looks like once its ring is passed, per field task.
-WORKED_LOOKS = {"ploughed": "#5a3620", "sprayed": "#4fa37c", "watered": "#3e3128",
+WORKED_LOOKS = {"ploughed": "#5a3620", "sprayed": "#8fae4c", "watered": "#3e3128",
                 "cut": "#d9c47a"}
 WORKED_WIDTH = 7.0
 
