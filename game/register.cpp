@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/core/registry.h"
+#include "game/field_work.h"
 #include "game/game_in_canvas_script.h"
 #include "game/level_results.h"
 #include "game/level_route.h"
@@ -24,6 +25,7 @@ void registerComponents() {
     r.add<death>("death");
     r.add<waterhit>("waterhit");
     r.add<rateuslora>("rateuslora");
+    r.add<FieldWork>("FieldWork");
     r.add<ring1>("ring1");
     r.add<particle>("particle");
     r.add<load>("load");

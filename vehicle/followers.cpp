@@ -151,12 +151,40 @@ void FollowCamera::describe(engine::ComponentType<FollowCamera>& t) {
 
 // ---- Minimap --------------------------------------------------------------------------------
 
+bool coversPoint(const engine::Vec4& rect, const Vec3& point, float margin) {
+    if (point.z <= 0) return false;  // behind the camera: not on the screen
+    return point.x >= rect.x - margin && point.x <= rect.x + rect.z + margin &&
+           point.y >= rect.y - margin && point.y <= rect.y + rect.w + margin;
+}
+
 void Minimap::start() {
     target = pickTarget(engine(), targets, targetIndexKey, target);
     if (auto* cam = object().getComponent<engine::Camera>()) {
         cam->orthographic = true;
         cam->orthographicSize = size;
+        homeViewport_ = cam->viewport;
     }
+}
+
+void Minimap::keepGoalInSight() {
+    auto* cam = object().getComponent<engine::Camera>();
+    auto* eye = usable(view) ? view->getComponent<engine::Camera>() : nullptr;
+    if (!cam || !eye || altViewport.size() != 4 || homeViewport_.size() != 4) return;
+    bool goalShown = usable(goal) && goal->activeInHierarchy();
+    bool wantAside = false;
+    if (goalShown) {
+        const engine::Vec2 screen = engine().input().screenSize();
+        const auto& h = homeViewport_;
+        const engine::Vec4 home(h[0] * screen.x, h[1] * screen.y, h[2] * screen.x, h[3] * screen.y);
+        wantAside = coversPoint(home, eye->worldToScreen(goal->transform().position(), screen),
+                                clearMargin);
+    }
+    if (wantAside != aside) {
+        aside = wantAside;
+        cam->viewport = aside ? altViewport : homeViewport_;
+    }
+    if (usable(frame) && frame->activeSelf() == aside) frame->setActive(!aside);
+    if (usable(altFrame) && altFrame->activeSelf() != aside) altFrame->setActive(aside);
 }
 
 void Minimap::lateUpdate() {
@@ -181,6 +209,7 @@ void Minimap::lateUpdate() {
             goalMarker->transform().setPosition({tp.x + d.x, tp.y + markerLift, tp.z + d.z});
         }
     }
+    keepGoalInSight();
 }
 
 void Minimap::describe(engine::ComponentType<Minimap>& t) {
@@ -194,7 +223,12 @@ void Minimap::describe(engine::ComponentType<Minimap>& t) {
         .field("size", &Minimap::size)
         .field("markerLift", &Minimap::markerLift)
         .field("edge", &Minimap::edge)
-        .field("rotateWithTarget", &Minimap::rotateWithTarget);
+        .field("rotateWithTarget", &Minimap::rotateWithTarget)
+        .field("view", &Minimap::view)
+        .field("altViewport", &Minimap::altViewport)
+        .field("clearMargin", &Minimap::clearMargin)
+        .field("frame", &Minimap::frame)
+        .field("altFrame", &Minimap::altFrame);
 }
 
 // ---- Compass --------------------------------------------------------------------------------

@@ -73,6 +73,15 @@ public:
     float markerLift = 40.0f;  // markers above the ground, under the camera
     float edge = 0.85f;        // a far goal sits at this share of the view's half size
     bool rotateWithTarget = true;
+    // The map steps aside to `altViewport` while the goal, seen through `view`, falls within
+    // `clearMargin` pixels of its home viewport: a corner map must not hide the next ring.
+    // `frame` and `altFrame` are its outlines at the two places.
+    engine::Object* view = nullptr;
+    std::vector<float> altViewport;
+    float clearMargin = 24.0f;
+    engine::Object* frame = nullptr;
+    engine::Object* altFrame = nullptr;
+    bool aside = false;  // at the alternative place now
 
     void setGoal(engine::Object* g) { goal = g; }
 
@@ -81,7 +90,14 @@ public:
 private:
     void start() override;
     void lateUpdate() override;
+    void keepGoalInSight();
+
+    std::vector<float> homeViewport_;
 };
+
+// Whether a screen point (pixels, origin top left; z the distance in front of the camera) lies
+// in the pixel rectangle `rect` (x, y, w, h) grown by `margin` on every side.
+bool coversPoint(const engine::Vec4& rect, const engine::Vec3& point, float margin);
 
 // A UI dial: the north mark and the goal mark move round the ring as the vehicle turns.
 class Compass final : public engine::Component {
@@ -121,6 +137,13 @@ public:
 private:
     void start() override;
     void lateUpdate() override;
+    void keepGoalInSight();
+
+    std::vector<float> homeViewport_;
 };
+
+// Whether a screen point (pixels, origin top left; z the distance in front of the camera) lies
+// in the pixel rectangle `rect` (x, y, w, h) grown by `margin` on every side.
+bool coversPoint(const engine::Vec4& rect, const engine::Vec3& point, float margin);
 
 }  // namespace vehicle

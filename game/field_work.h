@@ -1,0 +1,25 @@
+// A field task's visible progress: when the player's vehicle passes the ring this sits on, the
+// strips of field that ring finished show as the task leaves them (ploughed, sprayed, watered,
+// cut) and stay for the rest of the level. It must come before the ring's own component on the
+// object, because the ring switches its object off as it is passed.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/registry.h"
+
+namespace game {
+
+class FieldWork final : public engine::Component {
+public:
+    std::vector<engine::Object*> worked;
+
+    static void describe(engine::ComponentType<FieldWork>& t);
+
+private:
+    void onTriggerEnter(const engine::TriggerInfo& info) override;
+};
+
+}  // namespace game

@@ -1,0 +1,1 @@
+"""The level generator behind tools/gen_level1.py: layout tables and the scene they make."""

@@ -1,0 +1,218 @@
+"""The in-game UI: HUD pieces, hints, popups and the on-screen controls."""
+
+from .builders import obj
+from .widgets import button, image, label, panel, rect
+from .results import RESULTS, chosen_look, cleared_card_lines, feedback_hud
+from .vehicles import CAR_PATHS
+
+
+GM = "/GameManager play_scene_code."
+GIC = "/GameManager GameInCanvasScript."
+
+HINTS = [  # field, dismissal, text
+    ("harvesterattach", "harvester", "Attach the harvester",
+     "Drive into the harvester shed, then on to the wheat field gate."),
+    ("plowland", "plow", "Plough the land",
+     "Drive through the rings along the furrows to the finish post."),
+    ("pesticidedropper", "pesticides", "Fetch the pesticide",
+     "Load the barrels at the chemical shed, then drive to the field gate."),
+    ("pestcideonland", "pestcideland", "Spray the crop",
+     "Follow the rings along the wheat rows. Keep out of the ditch!"),
+    ("waterdrooper", "waterdrooperfun", "Fill the water tank",
+     "Fill up under the water tower, then take it to the vegetable field."),
+    ("wateronfield", "waterinfield", "Water the field",
+     "Drive through the rings along the beds to the finish post."),
+    ("attachcropcutter", "cropcutter", "Attach the crop cutter",
+     "Pick up the cutter at the workshop, then go to the maize field."),
+    ("cropcut", "cropcutting", "Cut the crop",
+     "Rings through the maize. Cross the road only at the crossing!"),
+    ("attachTrolle", "attach_Trolley", "Attach the trolley",
+     "Hitch a trolley at the trolley park and drive to the forest edge."),
+    ("Droplogs", "Drop_Trolley", "Drop the logs",
+     "Load the logs in the forest, cross the bridge to the sawmill."),
+    ("cropsunflower", "cut_Sunflower", "Cut the sunflowers",
+     "Ring through the sunflowers, load the seed sacks, bring them to the barn."),
+    ("dropbarrel", "dropOil", "Drop the barrel",
+     "Load the fuel tank at the depot and deliver it to the fuel station."),
+]
+
+
+def hint_panel(field, op, title, text):
+    return panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
+        obj("Icon", comps=[rect((0, 0), (0, 0), (18, 18), (44, 44)),
+                           image("#ffd21f", icon="info", target=False)]),
+        label("Title", (74, 14), (400, 48), title, 30, "#ffd21f", "Left", True, (0, 0), (0, 0)),
+        label("Task", (22, 62), (420, 76), text, 20, "#ffffff", "Left", False, (0, 0), (0, 0)),
+        button("OK", (-16, -14), (130, 48), "Go!", [GM + op], "#3aa655", anchor=(1, 1),
+               pivot=(1, 1)),
+    ], active=False)
+
+
+def ui_objects():
+    out = [hud_canvas()]
+    out.append(obj("Hints", comps=[{"type": "Canvas", "sortOrder": 3}],
+                   children=[hint_panel(*h) for h in HINTS]))
+    out.append(controller_canvas())
+    out += outcome_canvases()
+    out.append(popup_canvas())
+    return out
+
+
+def hud_canvas():
+    return obj("HUD", comps=[{"type": "Canvas", "sortOrder": 1}], children=[
+        panel("CoinPanel", (0, 0), (0, 0), (20, 18), (210, 60), "#14202cc8", 30, [
+            obj("CoinIcon", comps=[rect((0, 0.5), (0, 0.5), (10, 0), (42, 42)),
+                                   image("#ffd21f", icon="coin", target=False)]),
+            label("CoinsText", (24, 0), (140, 56), "0", 30, "#ffe27a", "Left", True)]),
+        panel("TimerPanel", (0.5, 0), (0.5, 0), (0, 18), (240, 70), "#14202cc8", 20, [
+            label("Caption", (0, -20), (220, 24), "TIME", 16, "#9fb3c8", bold=True),
+            label("RemainingTime", (0, 10), (220, 44), "00:00:00", 34, "#ffffff", bold=True)]),
+        button("PauseButton", (-20, 18), (64, 64), "", [GM + "LevelPause"], "#14202cc8",
+               "pause", anchor=(1, 0), pivot=(1, 0)),
+        obj("Compass", comps=[rect((1, 0), (0.5, 0.5), (-200, 60), (112, 112)),
+                              image("#14202cb0", 56, target=False),
+                              {"type": "Compass", "targets": CAR_PATHS,
+                               "targetIndexKey": "selectedCar", "northMark": "North",
+                               "goalMark": "Goal", "radius": 42}],
+            children=[
+                obj("North", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (22, 22)),
+                                    {"type": "Text", "text": "N", "fontSize": 20,
+                                     "colour": "#ff6b5a", "bold": True}]),
+                obj("Goal", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24)),
+                                   image("#ffd21f", icon="star", target=False)])]),
+        obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
+                                   image("#00000000", 14, outline="#ffffffc0", target=False)]),
+        # Where the map steps aside to when the next ring lies behind it.
+        obj("MinimapFrameAside", comps=[rect((1, 0), (1, 0), (-14, 170), (236, 236)),
+                                        image("#00000000", 14, outline="#ffffffc0",
+                                              target=False)], active=False),
+    ] + feedback_hud())
+
+
+def card(name, title, icon, colour, buttons, h=400):
+    return modal(name, panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2",
+                             26, [
+        obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (560, 92)),
+                             image(colour, 26, target=False)]),
+        obj("Icon", comps=[rect((0.5, 0), (0.5, 0.5), (-190, 46), (52, 52)),
+                           image("#ffffff", icon=icon, target=False)]),
+        label("Title", (0, 46), (400, 60), title, 40, "#ffffff", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0.5)),
+    ] + buttons))
+
+
+def outcome_canvases():
+    out = []
+    clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
+        button("NextButton", (0, 292), (380, 60), "Next", [RESULTS + "NextLevel"],
+               "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("LevelsButton", (0, 364), (380, 60), "Level Selection", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RestartButton", (0, 436), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=520)
+    pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
+        button("ResumeButton", (0, 112), (380, 56), "Resume", [GM + "Resume"], "#3aa655",
+               "play", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RestartButton", (0, 176), (380, 56), "Restart", [GM + "Restart"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("LevelsButton", (0, 240), (380, 56), "Level Selection", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("MenuButton", (-98, 304), (184, 56), "Main Menu", [GIC + "MainMenu"], "#6c5a9e",
+               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=22),
+        button("SettingsButton", (98, 304), (184, 56), "Settings", [GM + "Setting"], "#4d6070",
+               "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=22)], h=390)
+    failed = card("LevelFailedPanel", "Level Failed", "close", "#c0392b", [
+        label("Why", (0, 118), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RetryButton", (0, 172), (380, 60), "Retry", [GM + "Retry"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("MenuButton", (0, 316), (380, 60), "Main Menu", [GIC + "MainMenu"], "#6c5a9e",
+               "back", anchor=(0.5, 0), pivot=(0.5, 0))])
+    out.append(obj("GameInCanvas", comps=[{"type": "Canvas", "sortOrder": 5}], children=[
+        clear, pause]))
+    # The failed panel sits in a canvas that is always on, so a time-out shows it too.
+    out.append(obj("OutcomeCanvas", comps=[{"type": "Canvas", "sortOrder": 6}],
+                   children=[failed]))
+    return out
+
+
+def popup_canvas():
+    setting = modal("SettingPanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420),
+                                          "#1b2733f8", 26, [
+        obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (620, 86)),
+                             image("#4d6070", 26, target=False)]),
+        label("Title", (0, 43), (400, 60), "Settings", 38, "#ffffff", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0.5)),
+        label("SteeringCaption", (40, 104), (300, 34), "Steering", 24, "#9fb3c8", "Left", True,
+              (0, 0), (0, 0)),
+        chosen_look(button("accelerometer_btn", (40, 144), (170, 64), "Tilt",
+                           [GM + "Accelerometer"], "#2f7fc1", "arrow_up", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("control_btn", (225, 144), (170, 64), "Buttons",
+                           [GM + "ControlButtons"], "#2f7fc1", "arrow_left", anchor=(0, 0),
+                           pivot=(0, 0), font=22)),
+        chosen_look(button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"],
+                           "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=22)),
+        label("SoundCaption", (40, 230), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
+              (0, 0), (0, 0)),
+        button("soundon_btn", (40, 270), (250, 64), "Sound On", [GM + "soundon"], "#3aa655",
+               "sound_on", anchor=(0, 0), pivot=(0, 0), font=22),
+        button("soundoff_btn", (40, 270), (250, 64), "Sound Off", [GM + "soundoff"], "#7f8c8d",
+               "sound_off", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
+        button("CloseButton", (-16, 16), (54, 54), "", [GM + "crossSetting"], "#c0392b", "close",
+               anchor=(1, 0), pivot=(1, 0)),
+    ]))
+    rate = modal("rateuspanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
+                                      "#1b2733f8", 26, [
+        obj("Stars", comps=[rect((0.5, 0), (0.5, 0), (0, 28), (60, 60)),
+                            image("#ffd21f", icon="star", target=False)]),
+        label("Title", (0, 104), (460, 44), "Enjoying Farm Tractor?", 32, "#ffffff", bold=True,
+              anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("Ask", (0, 148), (460, 34), "Rate us with five stars!", 22, "#c9d6e3",
+              anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RateButton", (-110, -24), (200, 60), "Rate", [GM + "rateusme"], "#3aa655",
+               "star", anchor=(0.5, 1), pivot=(0.5, 1)),
+        button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
+               anchor=(0.5, 1), pivot=(0.5, 1)),
+    ]))
+    rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
+    return obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
+               children=[setting, rate])
+
+
+
+def modal(name, card):
+    """A panel that dims the whole screen behind its card and takes every press; it goes with
+    its panel, so resuming leaves no dim behind."""
+    return obj(name, comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#0a0f14a0")],
+               children=[card], active=False)
+
+
+def controller_canvas():
+    return obj("ControllerCanvas", comps=[
+        {"type": "Canvas", "sortOrder": 2},
+        {"type": "DrivingControls", "steerLeft": "SteerLeft", "steerRight": "SteerRight",
+         "steeringWheel": "Wheel", "wheelKnob": "Wheel/Knob", "gasPedal": "Gas",
+         "brakePedal": "Brake"}], children=[
+        control_plate("SteerLeft", (0, 1), (30, -30), (120, 120), 60, "arrow_left", "#ffffff"),
+        control_plate("SteerRight", (0, 1), (170, -30), (120, 120), 60, "arrow_right",
+                      "#ffffff"),
+        control_plate("Wheel", (0, 1), (40, -30), (200, 200), 100, "wheel", "#ffffff", [
+            obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, -70), (26, 26)),
+                               image("#ffd21f", 13, target=False)])]),
+        control_plate("Brake", (1, 1), (-180, -30), (110, 130), 18, "pedal", "#ff6b5a"),
+        control_plate("Gas", (1, 1), (-40, -30), (120, 170), 18, "pedal", "#6dff8a"),
+    ])
+
+
+def control_plate(name, corner, pos, size, radius, icon, colour, children=()):
+    """A driving control readable on any ground: a dark plate with a light rim under a bright
+    icon; the plate takes the touches."""
+    art = obj("Art", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0),
+                                 (size[0] * 0.7, size[1] * 0.7)),
+                            image(colour, icon=icon, target=False)])
+    return obj(name, comps=[rect(corner, corner, pos, size),
+                            image("#14202cb8", radius, outline="#ffffffd0")],
+               children=[art] + list(children))
