@@ -32,6 +32,14 @@ int countRings(const engine::Object& o) {
     return n;
 }
 
+// Pickups that count towards a clear (the festival's sheaves) carry this tag.
+int countPickups(const engine::Object& o) {
+    int n = o.compareTag("Coins") ? 1 : 0;
+    for (const auto& c : o.children())
+        n += countPickups(*c);
+    return n;
+}
+
 }  // namespace
 
 void LevelResults::start() {
@@ -41,8 +49,10 @@ void LevelResults::start() {
     auto* c = play_scene_code::instance;
     const int level = engine().store().getInt(keys::levelNum);
     if (c && level >= 0 && level < static_cast<int>(c->levels_objects.size()) &&
-        c->levels_objects[level])
+        c->levels_objects[level]) {
         ringsTotal_ = countRings(*c->levels_objects[level]);
+        hasPickups_ = countPickups(*c->levels_objects[level]) > 0;
+    }
     showProgress();
 }
 
@@ -52,6 +62,7 @@ void LevelResults::onDestroy() {
 
 void LevelResults::update() {
     coverUnderCards();
+    if (hasPickups_) showProgress();
     if (cueLeft_ <= 0) return;
     // Real time, so a cue shown as a card stops the clock still goes away.
     cueLeft_ -= engine().time().unscaledDeltaTime();
@@ -130,9 +141,20 @@ void LevelResults::showCue(const std::string& text, const char* clip) {
 }
 
 void LevelResults::showProgress() {
-    setActive(progressPanel, ringsTotal_ > 0);
-    setText(progressText,
-            "Rings " + std::to_string(ringsPassed_) + "/" + std::to_string(ringsTotal_));
+    setActive(progressPanel, ringsTotal_ > 0 || hasPickups_);
+    if (ringsTotal_ > 0) {
+        setText(progressText,
+                "Rings " + std::to_string(ringsPassed_) + "/" + std::to_string(ringsTotal_));
+        return;
+    }
+    if (!hasPickups_) return;
+    // The count is the player's vehicle's own, the one that clears the level at 180.
+    int picked = 0;
+    auto* c = play_scene_code::instance;
+    if (engine::Object* car = c ? c->chosenCar() : nullptr)
+        if (auto* score = car->getComponent<ScoreScript>()) picked = score->ScoreNum;
+    setText(progressText, "Sheaves " + std::to_string(picked) + "/" +
+                              std::to_string(ScoreScript::kPickupsToClear));
 }
 
 // ---- next level -----------------------------------------------------------------------------

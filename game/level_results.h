@@ -48,8 +48,8 @@ public:
     engine::Text* cueText = nullptr;
     engine::AudioSource* cueSound = nullptr;
     float cueSeconds = 1.6f;
-    // The level's task progress ("Rings 3/9"), counted from the rings of the level played;
-    // its panel is hidden on levels without rings.
+    // The level's task progress: "Rings 3/9", counted from the rings of the level played, or
+    // "Sheaves 12/180" on a level of pickups; its panel is hidden on levels with neither.
     engine::Object* progressPanel = nullptr;
     engine::Text* progressText = nullptr;
 
@@ -88,6 +88,7 @@ private:
     float cueLeft_ = 0;
     bool recorded_ = false;
     int ringsTotal_ = 0;
+    bool hasPickups_ = false;  // the level has pickups that count towards its clear
     int ringsPassed_ = 0;
     bool covering_ = false;
     std::vector<bool> wasActive_;
