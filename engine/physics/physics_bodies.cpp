@@ -1,0 +1,304 @@
+// Building Bullet bodies from colliders and rigid bodies, and taking them out of the world.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+RigidBody* PhysicsSystem::Impl::liveBodyOn(const Object& o) {
+    for (auto& c : o.components())
+        if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->live()) return rb;
+    return nullptr;
+}
+
+Object* PhysicsSystem::Impl::resolveKey(Collider& c) {
+    for (Object* o = &c.object(); o; o = o->parent())
+        if (liveBodyOn(*o)) return o;
+    return &c.object();
+}
+
+void PhysicsSystem::Impl::sync() {
+    if (engine.scenes().active() != lastScene) {
+        lastScene = engine.scenes().active();
+        rescan = true;
+    }
+    if (rescan) {
+        rescan = false;
+        rescanAll();
+    }
+    if (!dirtyColliders.empty()) {
+        auto list = std::move(dirtyColliders);
+        dirtyColliders.clear();
+        for (Collider* c : list) {
+            Reg* r = findReg(c);
+            if (!r) continue;  // gone since it was marked
+            markKey(r->key);
+            setKey(*r, c->live() ? resolveKey(*c) : nullptr);
+            markKey(r->key);
+        }
+    }
+    if (!dirtyKeys.empty()) {
+        auto keys = std::move(dirtyKeys);
+        dirtyKeys.clear();
+        dirtyKeySet.clear();
+        for (Object* k : keys)
+            rebuild(k);
+        if (keys.size() >= kLargeBatch) rebalanceIn = kStagesToSettle;
+    }
+}
+
+// Bullet files still bodies into its tree one at a time over the steps after they come;
+// thousands in a row (a scene load) make it lopsided, and then every removal walks its
+// depth. Once they have settled, the tree is rebuilt balanced.
+void PhysicsSystem::Impl::rebalanceAfterBatch() {
+    if (rebalanceIn == 0 || --rebalanceIn > 0) return;
+    broadphase.m_sets[0].optimizeTopDown();
+    broadphase.m_sets[1].optimizeTopDown();
+}
+
+std::uint64_t PhysicsSystem::Impl::idFor(const Object* key) {
+    auto [it, fresh] = keyIds.emplace(key, 0);
+    if (fresh) it->second = nextId++;
+    return it->second;
+}
+
+void PhysicsSystem::Impl::removeFromWorld(Body& b) {
+    if (b.vehicle) world.removeAction(b.vehicle.get());
+    if (b.rigid) world.removeRigidBody(b.rigid.get());
+    if (b.fixed) world.removeCollisionObject(b.fixed.get());
+    for (auto& t : b.triggers)
+        if (t->ghost) world.removeCollisionObject(t->ghost.get());
+}
+
+void PhysicsSystem::Impl::removeBody(Body* b) {
+    removeFromWorld(*b);
+    byKey.erase(b->key);
+    std::size_t slot = b->slot;
+    if (slot + 1 != bodies.size()) {
+        bodies[slot] = std::move(bodies.back());
+        bodies[slot]->slot = slot;
+    }
+    bodies.pop_back();
+}
+
+// The body's frame in the world: the key object's pose moved to the centre of mass.
+btTransform PhysicsSystem::Impl::frameOf(const Object& key, const Vec3& com) {
+    btTransform t(bt(key.transform().rotation()), bt(key.transform().position()));
+    if (com != Vec3{0, 0, 0}) t = t * btTransform(btQuaternion::getIdentity(), bt(com));
+    return t;
+}
+
+// The collider's own frame (object pose, offset by its centre) and the scale of its shape.
+btTransform PhysicsSystem::Impl::colliderWorld(const Collider& c) {
+    const Transform& t = c.object().transform();
+    return btTransform(bt(t.rotation()), bt(t.transformPoint(c.center)));
+}
+
+std::unique_ptr<btCollisionShape> PhysicsSystem::Impl::makeShape(ColRec& rec, const Collider& c,
+                                                                 bool dynamic) {
+    ShapeDesc d = c.shape();
+    Vec3 s = glm::abs(c.object().transform().lossyScale());
+    float maxS = std::max(s.x, std::max(s.y, s.z));
+    switch (d.kind) {
+        case ShapeDesc::Kind::Box:
+            return std::make_unique<btBoxShape>(bt(glm::abs(d.size) * s * 0.5f));
+        case ShapeDesc::Kind::Sphere:
+            return std::make_unique<btSphereShape>(std::abs(d.radius) * maxS);
+        case ShapeDesc::Kind::Capsule: {
+            float r = std::abs(d.radius) * std::max(s.x, s.z);
+            float h = std::max(0.0f, d.height * s.y - 2 * r);
+            return std::make_unique<btCapsuleShape>(r, h);
+        }
+        case ShapeDesc::Kind::Cylinder:
+            return std::make_unique<btCylinderShape>(
+                btVector3(d.radius * s.x, d.height * s.y * 0.5f, d.radius * s.z));
+        case ShapeDesc::Kind::Mesh: {
+            if (d.vertices.empty() || d.triangles.size() < 3) return nullptr;
+            if (dynamic) {
+                // Moving triangle meshes are not supported by Bullet; a hull is close.
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (const Vec3& v : d.vertices)
+                    hull->addPoint(bt(v * s), false);
+                hull->recalcLocalAabb();
+                return hull;
+            }
+            rec.mesh = std::make_unique<btTriangleMesh>();
+            for (std::size_t i = 0; i + 2 < d.triangles.size(); i += 3) {
+                auto v = [&](std::size_t k) {
+                    return bt(d.vertices[static_cast<std::size_t>(d.triangles[i + k])] * s);
+                };
+                rec.mesh->addTriangle(v(0), v(1), v(2));
+            }
+            return std::make_unique<btBvhTriangleMeshShape>(rec.mesh.get(), true);
+        }
+        case ShapeDesc::Kind::Terrain: {
+            if (!d.terrain || d.terrain->resolution < 2) return nullptr;
+            rec.heights = d.terrain->samples();
+            auto [lo, hi] = std::minmax_element(rec.heights.begin(), rec.heights.end());
+            float minH = *lo, maxH = *hi;
+            if (maxH - minH < 0.01f) maxH = minH + 0.01f;
+            auto hf = std::make_unique<btHeightfieldTerrainShape>(
+                d.terrain->resolution, d.terrain->resolution, rec.heights.data(), 1.0f, minH, maxH,
+                1, PHY_FLOAT, false);
+            float sp = d.terrain->spacing();
+            hf->setLocalScaling({sp * s.x, s.y, sp * s.z});
+            // Bullet centres the field between its lowest and highest sample.
+            rec.local.setOrigin(rec.local.getOrigin() +
+                                rec.local.getBasis() * btVector3(0, (minH + maxH) * 0.5f * s.y, 0));
+            return hf;
+        }
+    }
+    return nullptr;
+}
+
+void PhysicsSystem::Impl::rebuild(Object* key) {
+    // What survives a rebuild: the motion of a moving body.
+    btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
+    bool hadRigid = false;
+    if (auto it = byKey.find(key); it != byKey.end()) {
+        Body* old = it->second;
+        if (old->rigid) {
+            linVel = old->rigid->getLinearVelocity();
+            angVel = old->rigid->getAngularVelocity();
+            hadRigid = true;
+        }
+        removeBody(old);
+    }
+    RigidBody* rb = key->destroyed() ? nullptr : liveBodyOn(*key);
+    std::vector<Collider*> mine;
+    if (auto it = keyColliders.find(key); it != keyColliders.end())
+        for (Collider* c : it->second)
+            if (c->live()) mine.push_back(c);
+    // In registration order, whatever order the keys were assigned in, so runs match.
+    std::sort(mine.begin(), mine.end(),
+              [this](Collider* a, Collider* b) { return findReg(a)->id < findReg(b)->id; });
+    if (!rb && mine.empty()) return;
+
+    auto body = std::make_unique<Body>();
+    Body& b = *body;
+    b.key = key;
+    b.id = idFor(key);
+    b.rb = rb;
+    b.dynamic = rb && !rb->isKinematic;
+    b.com = rb ? rb->centerOfMass : Vec3{0, 0, 0};
+    b.lastPos = key->transform().position();
+    b.lastRot = key->transform().rotation();
+    b.lastScale = key->transform().lossyScale();
+    btTransform frame = frameOf(*key, b.com);
+    btTransform inv = frame.inverse();
+
+    for (Collider* c : mine)
+        addColliderRecord(b, c, inv);
+
+    if (!b.solids.empty() || rb) {
+        b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+        for (auto& s : b.solids)
+            b.compound->addChildShape(s->local, s->shape.get());
+    }
+    if (rb) {
+        buildRigid(b, frame);
+        if (hadRigid && b.dynamic) {
+            b.rigid->setLinearVelocity(linVel);
+            b.rigid->setAngularVelocity(angVel);
+        }
+    } else if (!b.solids.empty()) {
+        buildFixed(b, frame);
+    }
+    byKey[key] = &b;
+    body->slot = bodies.size();
+    bodies.push_back(std::move(body));
+    for (auto* w : wheeledBodies)
+        if (rb && &w->body() == rb) attachVehicle(b, *w);
+}
+
+// One collider's record in the body: a ghost for a trigger, a child of the compound otherwise.
+void PhysicsSystem::Impl::addColliderRecord(Body& b, Collider* c, const btTransform& inv) {
+    auto rec = std::make_unique<ColRec>();
+    rec->c = c;
+    rec->id = findReg(c)->id;
+    rec->body = &b;
+    rec->layer = c->layer;
+    btTransform pose = colliderWorld(*c);
+    rec->local = c->isTrigger ? btTransform::getIdentity() : inv * pose;
+    rec->shape = makeShape(*rec, *c, b.dynamic && !c->isTrigger);
+    if (!rec->shape) return;
+    rec->proxy.setCollisionShape(rec->shape.get());
+    rec->lastPos = c->object().transform().position();
+    rec->lastRot = c->object().transform().rotation();
+    if (c->isTrigger) {
+        rec->ghost = std::make_unique<btGhostObject>();
+        rec->ghost->setCollisionShape(rec->shape.get());
+        // Terrain local offsets are folded into the ghost's pose.
+        rec->ghost->setWorldTransform(pose * rec->local);
+        rec->ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                      btCollisionObject::CF_STATIC_OBJECT);
+        // Still things sleep, so the broadphase keeps them in its fixed tree.
+        rec->ghost->setActivationState(ISLAND_SLEEPING);
+        rec->ghost->setUserIndex(kTriggerTag);
+        rec->ghost->setUserPointer(rec.get());
+        // Moving triggers also meet static colliders; still ones only moving bodies.
+        int mask = btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::KinematicFilter;
+        if (b.rb) mask |= btBroadphaseProxy::StaticFilter;
+        world.addCollisionObject(rec->ghost.get(), btBroadphaseProxy::SensorTrigger, mask);
+        b.triggers.push_back(std::move(rec));
+    } else {
+        b.solids.push_back(std::move(rec));
+    }
+}
+
+void PhysicsSystem::Impl::buildFixed(Body& b, const btTransform& frame) {
+    b.fixed = std::make_unique<btCollisionObject>();
+    b.fixed->setCollisionShape(b.compound.get());
+    b.fixed->setWorldTransform(frame);
+    b.fixed->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    b.fixed->setActivationState(ISLAND_SLEEPING);
+    b.fixed->setUserIndex(kBodyTag);
+    b.fixed->setUserPointer(&b);
+    b.fixed->setFriction(0.8f);
+    world.addCollisionObject(b.fixed.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void PhysicsSystem::Impl::buildRigid(Body& b, const btTransform& frame) {
+    RigidBody& rb = *b.rb;
+    b.applied = {rb.mass,           rb.drag,       rb.angularDrag, rb.isKinematic,
+                 rb.freezeRotation, rb.useGravity, rb.centerOfMass};
+    float mass = b.dynamic ? std::max(rb.mass, 0.001f) : 0.0f;
+    btCollisionShape* shape = b.compound.get();
+    btVector3 inertia(0, 0, 0);
+    if (b.solids.empty()) {
+        b.empty = std::make_unique<btEmptyShape>();
+        shape = b.empty.get();
+        inertia = btVector3(0.4f, 0.4f, 0.4f) * mass;
+    } else if (b.dynamic) {
+        shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = frame;
+    info.m_friction = 0.6f;
+    info.m_restitution = 0.05f;
+    // Drag as the share of speed lost per second.
+    info.m_linearDamping = std::clamp(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 0.0f, 1.0f);
+    info.m_angularDamping =
+        std::clamp(1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)), 0.0f, 1.0f);
+    b.rigid = std::make_unique<btRigidBody>(info);
+    b.rigid->setUserIndex(kBodyTag);
+    b.rigid->setUserPointer(&b);
+    if (rb.isKinematic) {
+        b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.rigid->setActivationState(DISABLE_DEACTIVATION);
+    }
+    if (rb.freezeRotation) b.rigid->setAngularFactor(0.0f);
+    if (!rb.useGravity) b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (rb.isKinematic)
+        world.addRigidBody(b.rigid.get(), btBroadphaseProxy::KinematicFilter,
+                           btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter |
+                                                           btBroadphaseProxy::KinematicFilter));
+    else
+        world.addRigidBody(b.rigid.get());
+    if (!rb.useGravity) b.rigid->setGravity({0, 0, 0});
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+// Which colliders and bodies the world knows: registration, removal, and the sync that
+// rebuilds the bodies whose colliders changed.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+PhysicsSystem::Impl::Reg* PhysicsSystem::Impl::findReg(const Collider* c) {
+    auto it = regAt.find(c);
+    return it == regAt.end() ? nullptr : &regs[it->second];
+}
+
+void PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
+    if (r.key == key) return;
+    if (r.key) {
+        auto it = keyColliders.find(r.key);
+        if (it != keyColliders.end()) {
+            std::erase(it->second, r.c);
+            if (it->second.empty()) keyColliders.erase(it);
+        }
+    }
+    r.key = key;
+    if (key) keyColliders[key].push_back(r.c);
+}
+
+// Forgets a collider: its body is rebuilt, the body's record no longer points at it.
+void PhysicsSystem::Impl::dropReg(Collider& c) {
+    auto at = regAt.find(&c);
+    if (at == regAt.end()) return;
+    Reg& r = regs[at->second];
+    markKey(r.key);
+    // The record may outlive the component until the key's rebuild. Records live in the
+    // body of the key they were built for, which is the key of the registration.
+    if (auto b = byKey.find(r.key); b != byKey.end()) {
+        for (auto& rec : b->second->solids)
+            if (rec->c == &c) rec->c = nullptr;
+        for (auto& rec : b->second->triggers)
+            if (rec->c == &c) rec->c = nullptr;
+    }
+    setKey(r, nullptr);
+    r.c = nullptr;
+    regAt.erase(at);
+    c.system_ = nullptr;
+    if (++regHoles > 64 && regHoles * 2 > regs.size()) compactRegs();
+}
+
+void PhysicsSystem::Impl::compactRegs() {
+    std::erase_if(regs, [](const Reg& r) { return r.c == nullptr; });
+    regAt.clear();
+    for (std::size_t i = 0; i < regs.size(); ++i)
+        regAt.emplace(regs[i].c, i);
+    regHoles = 0;
+}
+
+void PhysicsSystem::Impl::markKey(Object* key) {
+    if (key && dirtyKeySet.insert(key).second) dirtyKeys.push_back(key);
+}
+
+void PhysicsSystem::Impl::colliderChanged(Collider& c) {
+    if (!findReg(&c)) {
+        regAt.emplace(&c, regs.size());
+        regs.push_back({&c, nextId++, nullptr});
+    }
+    c.system_ = &owner;
+    dirtyColliders.push_back(&c);
+}
+
+void PhysicsSystem::Impl::colliderGone(Collider& c) {
+    dropReg(c);
+    c.system_ = nullptr;
+    // Left in dirtyColliders: sync skips what has no registration.
+}
+
+bool PhysicsSystem::Impl::isAncestorOrSelf(const Object* a, const Object* o) {
+    for (; o; o = o->parent())
+        if (o == a) return true;
+    return false;
+}
+
+void PhysicsSystem::Impl::rigidBodyChanged(RigidBody& rb) {
+    if (std::find(rigidBodies.begin(), rigidBodies.end(), &rb) == rigidBodies.end())
+        rigidBodies.push_back(&rb);
+    rb.system_ = &owner;
+    markKey(&rb.object());
+    for (auto& r : regs)
+        if (r.c && isAncestorOrSelf(&rb.object(), &r.c->object())) dirtyColliders.push_back(r.c);
+}
+
+void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
+    std::erase(rigidBodies, &rb);
+    rb.system_ = nullptr;
+    for (auto& b : bodies)
+        if (b->rb == &rb) {
+            b->rb = nullptr;
+            markKey(b->key);
+            if (auto it = keyColliders.find(b->key); it != keyColliders.end())
+                dirtyColliders.insert(dirtyColliders.end(), it->second.begin(), it->second.end());
+        }
+}
+
+// Finds every live collider and body again (a new scene, or the first step).
+void PhysicsSystem::Impl::rescanAll() {
+    const ComponentInfo* infos[] = {
+        componentInfoSlot<BoxCollider>(),     componentInfoSlot<SphereCollider>(),
+        componentInfoSlot<CapsuleCollider>(), componentInfoSlot<CylinderCollider>(),
+        componentInfoSlot<MeshCollider>(),    componentInfoSlot<TerrainCollider>(),
+    };
+    std::vector<Collider*> found;
+    for (const ComponentInfo* info : infos)
+        if (info)
+            for (Component* c : engine.liveComponents(*info))
+                found.push_back(static_cast<Collider*>(c));
+    // Scene order, whatever the class, so runs match.
+    std::vector<Component*> order;
+    if (!found.empty()) {
+        std::unordered_set<Component*> set(found.begin(), found.end());
+        for (Scene* s : engine.loadedScenes())
+            collectInOrder(s->roots(), set, order);
+    }
+    for (Component* c : order)
+        colliderChanged(*static_cast<Collider*>(c));
+    if (const ComponentInfo* info = componentInfoSlot<RigidBody>())
+        for (Component* c : engine.liveComponents(*info))
+            rigidBodyChanged(*static_cast<RigidBody*>(c));
+    for (auto& b : bodies)
+        markKey(b->key);
+}
+
+void PhysicsSystem::Impl::collectInOrder(const std::vector<std::unique_ptr<Object>>& list,
+                                         const std::unordered_set<Component*>& set,
+                                         std::vector<Component*>& out) {
+    for (auto& o : list) {
+        for (auto& c : o->components())
+            if (set.count(c.get())) out.push_back(c.get());
+        collectInOrder(o->children(), set, out);
+    }
+}
+
+// Called for every object of an unloaded scene: the work is the object's own colliders
+// and body, never a scan of everything registered.
+void PhysicsSystem::Impl::forget(Object& o) {
+    for (auto& comp : o.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) dropReg(*c);
+    // A body's rigid body sits on its key object.
+    if (auto it = byKey.find(&o);
+        it != byKey.end() && it->second->rb && &it->second->rb->object() == &o)
+        it->second->rb = nullptr;
+    std::erase_if(rigidBodies, [&](RigidBody* rb) {
+        if (&rb->object() != &o) return false;
+        rb->system_ = nullptr;
+        return true;
+    });
+    if (auto it = byKey.find(&o); it != byKey.end()) removeBody(it->second);
+    keyIds.erase(&o);
+    dirtyKeySet.erase(&o);
+    std::erase(dirtyKeys, &o);
+}
+
+}  // namespace engine

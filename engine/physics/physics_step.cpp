@@ -1,0 +1,215 @@
+// The fixed step: scripts' moves in, the simulation, poses out, then trigger entries and
+// contact starts found and delivered.
+#include <algorithm>
+
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+void PhysicsSystem::Impl::preStep(float dt) {
+    for (auto& bp : bodies) {
+        Body& b = *bp;
+        const Transform& t = b.key->transform();
+        if (b.rb && b.rigid) {
+            RigidBody& rb = *b.rb;
+            Body::Applied now{rb.mass,           rb.drag,       rb.angularDrag, rb.isKinematic,
+                              rb.freezeRotation, rb.useGravity, rb.centerOfMass};
+            if (!(now == b.applied)) {
+                markKey(b.key);
+                continue;
+            }
+        }
+        // Most bodies never move: their transforms' stamps say so without any matrix work.
+        const std::uint64_t stamp = t.worldStamp();
+        if (stamp == b.lastStamp) continue;
+        Vec3 pos = t.position();
+        Quat rot = t.rotation();
+        if (samePose(pos, rot, b.lastPos, b.lastRot)) {
+            b.lastStamp = stamp;
+            continue;
+        }
+        if (glm::length(t.lossyScale() - b.lastScale) > 1e-5f) {
+            markKey(b.key);
+            continue;
+        }
+        moveBody(b, pos, rot);
+        b.lastStamp = stamp;
+    }
+    if (!dirtyKeys.empty()) sync();
+    for (auto& bp : bodies)
+        if (bp->wheeled && bp->vehicle) applyControls(*bp, dt);
+}
+
+// A script put the object somewhere: statics and kinematics follow, dynamics teleport.
+void PhysicsSystem::Impl::moveBody(Body& b, const Vec3& pos, const Quat& rot) {
+    b.lastPos = pos;
+    b.lastRot = rot;
+    btTransform frame = frameOf(*b.key, b.com);
+    if (b.rigid) {
+        b.rigid->setWorldTransform(frame);
+        if (b.dynamic) {
+            b.rigid->setInterpolationWorldTransform(frame);
+            b.rigid->setLinearVelocity({0, 0, 0});
+            b.rigid->setAngularVelocity({0, 0, 0});
+            b.rigid->setInterpolationLinearVelocity({0, 0, 0});
+            b.rigid->setInterpolationAngularVelocity({0, 0, 0});
+            b.rigid->clearForces();
+            if (b.vehicle) b.vehicle->resetSuspension();
+        }
+        b.rigid->activate(true);
+        world.updateSingleAabb(b.rigid.get());
+    } else if (b.fixed) {
+        b.fixed->setWorldTransform(frame);
+        world.updateSingleAabb(b.fixed.get());
+    }
+}
+
+void PhysicsSystem::Impl::postStep() {
+    for (auto& bp : bodies) {
+        Body& b = *bp;
+        if (!b.dynamic || !b.rigid) continue;
+        const btTransform& t = b.rigid->getWorldTransform();
+        Quat rot = gl(t.getRotation());
+        Vec3 pos = gl(t.getOrigin()) - rot * b.com;
+        Transform& tr = b.key->transform();
+        tr.setPosition(pos);
+        tr.setRotation(rot);
+        b.lastPos = tr.position();
+        b.lastRot = tr.rotation();
+        b.lastStamp = tr.worldStamp();
+        if (b.wheeled && b.vehicle) readWheels(b);
+    }
+}
+
+void PhysicsSystem::Impl::moveTriggers() {
+    for (auto& bp : bodies)
+        for (auto& t : bp->triggers) {
+            if (!t->c) continue;
+            const Transform& tr = t->c->object().transform();
+            const std::uint64_t stamp = tr.worldStamp();
+            if (stamp == t->lastStamp) continue;
+            t->lastStamp = stamp;
+            Vec3 pos = tr.position();
+            Quat rot = tr.rotation();
+            if (samePose(pos, rot, t->lastPos, t->lastRot)) continue;
+            t->lastPos = pos;
+            t->lastRot = rot;
+            t->ghost->setWorldTransform(colliderWorld(*t->c) * t->local);
+            world.updateSingleAabb(t->ghost.get());
+        }
+}
+
+struct PhysicsSystem::Impl::Overlap final : btCollisionWorld::ContactResultCallback {
+    bool hit = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) hit = true;
+        return 0;
+    }
+};
+
+void PhysicsSystem::Impl::findTriggerEntries() {
+    // The overlap lists must see this step's poses.
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    triggerPairsNow.clear();
+    for (auto& bp : bodies)
+        for (auto& t : bp->triggers) {
+            if (!t->c) continue;
+            btGhostObject& g = *t->ghost;
+            btVector3 tMin, tMax;
+            t->shape->getAabb(g.getWorldTransform(), tMin, tMax);
+            for (int i = 0; i < g.getNumOverlappingObjects(); ++i) {
+                btCollisionObject* o = g.getOverlappingObject(i);
+                if (o->getUserIndex() != kBodyTag) continue;
+                auto* other = static_cast<Body*>(o->getUserPointer());
+                if (other == bp.get()) continue;
+                if (!other->rb && !bp->rb) continue;  // still things never enter still ones
+                const btTransform& ot = o->getWorldTransform();
+                for (auto& s : other->solids) {
+                    if (!s->c) continue;
+                    btTransform w = ot * s->local;
+                    btVector3 sMin, sMax;
+                    s->shape->getAabb(w, sMin, sMax);
+                    if (!TestAabbAgainstAabb2(tMin, tMax, sMin, sMax)) continue;
+                    s->proxy.setWorldTransform(w);
+                    Overlap cb;
+                    world.contactPairTest(&g, &s->proxy, cb);
+                    if (!cb.hit) continue;
+                    triggerPairsNow.emplace_back(t->id, s->id);
+                    if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(),
+                                            std::make_pair(t->id, s->id)))
+                        triggerEvents.push_back({t->c, s->c});
+                }
+            }
+        }
+    std::sort(triggerPairsNow.begin(), triggerPairsNow.end());
+    triggerPairsNow.erase(std::unique(triggerPairsNow.begin(), triggerPairsNow.end()),
+                          triggerPairsNow.end());
+    std::swap(triggerPairs, triggerPairsNow);
+}
+
+void PhysicsSystem::Impl::findContactStarts() {
+    contactPairsNow.clear();
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* oa = m->getBody0();
+        const btCollisionObject* ob = m->getBody1();
+        if (oa->getUserIndex() != kBodyTag || ob->getUserIndex() != kBodyTag) continue;
+        std::vector<ContactPoint> points;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& mp = m->getContactPoint(p);
+            if (mp.getDistance() > kTouchDistance) continue;
+            points.push_back({gl(mp.getPositionWorldOnB()), gl(mp.m_normalWorldOnB)});
+        }
+        if (points.empty()) continue;
+        auto* a = static_cast<Body*>(oa->getUserPointer());
+        auto* b = static_cast<Body*>(ob->getUserPointer());
+        std::pair<std::uint64_t, std::uint64_t> key{std::min(a->id, b->id), std::max(a->id, b->id)};
+        contactPairsNow.push_back(key);
+        if (std::binary_search(contactPairs.begin(), contactPairs.end(), key)) continue;
+        bool merged = false;
+        for (auto& e : contactEvents)
+            if ((e.a == a->key && e.b == b->key) || (e.a == b->key && e.b == a->key)) {
+                e.points.insert(e.points.end(), points.begin(), points.end());
+                merged = true;
+            }
+        if (!merged) contactEvents.push_back({a->key, b->key, std::move(points)});
+    }
+    std::sort(contactPairsNow.begin(), contactPairsNow.end());
+    contactPairsNow.erase(std::unique(contactPairsNow.begin(), contactPairsNow.end()),
+                          contactPairsNow.end());
+    std::swap(contactPairs, contactPairsNow);
+}
+
+void PhysicsSystem::Impl::deliver() {
+    // Handlers may switch objects off or destroy them: test each side before each call.
+    auto triggers = std::move(triggerEvents);
+    triggerEvents.clear();
+    auto contacts = std::move(contactEvents);
+    contactEvents.clear();
+    for (auto& e : triggers) {
+        if (!e.trigger || !e.other || !e.trigger->live() || !e.other->live()) continue;
+        engine.deliverTrigger(e.trigger->object(), e.other->object(), e.trigger, e.other);
+    }
+    for (auto& e : contacts) {
+        if (e.a->destroyed() || e.b->destroyed() || !e.a->activeInHierarchy() ||
+            !e.b->activeInHierarchy())
+            continue;
+        engine.deliverContact(*e.a, *e.b, e.points);
+    }
+}
+
+void PhysicsSystem::Impl::step(float dt) {
+    sync();
+    preStep(dt);
+    world.stepSimulation(dt, 0, dt);
+    rebalanceAfterBatch();
+    postStep();
+    moveTriggers();
+    findTriggerEntries();
+    findContactStarts();
+    deliver();
+}
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+// Internal to engine/physics: the Bullet world behind PhysicsSystem, its bodies and the small
+// conversions between glm and Bullet types. Include it only from engine/physics/*.cpp.
+// Bodies are built lazily from colliders, trigger volumes are ghost objects tested per
+// collider, contact starts come from the step's manifolds, and WheeledBody drives a raycast
+// vehicle.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+#include "engine/terrain/terrain.h"
+
+namespace engine {
+
+inline btVector3 bt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 gl(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion bt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat gl(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+inline constexpr int kBodyTag = 1;
+inline constexpr int kTriggerTag = 2;
+inline constexpr float kTouchDistance = 0.01f;  // manifold points this close count as touching
+
+// Exact: we compare against what we read back after writing, so any script change shows.
+inline bool samePose(const Vec3& p, const Quat& q, const Vec3& lp, const Quat& lq) {
+    return p == lp && q == lq;
+}
+
+// Manifolds only between solid bodies: ghost pairs stay in the broadphase (for the overlap
+// lists) but skip the narrow phase, which the per-collider trigger test does instead.
+class BodyDispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (a->getUserIndex() == kTriggerTag || b->getUserIndex() == kTriggerTag) return false;
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+struct PhysicsSystem::Impl {
+    struct Body;
+
+    struct ColRec {
+        Collider* c = nullptr;
+        std::uint64_t id = 0;
+        Body* body = nullptr;
+        int layer = 0;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btTriangleMesh> mesh;
+        std::vector<float> heights;
+        btTransform local;        // in the body's frame
+        btCollisionObject proxy;  // the shape alone, for per-collider trigger tests
+        std::unique_ptr<btGhostObject> ghost;
+        Vec3 lastPos{0, 0, 0};
+        Quat lastRot{1, 0, 0, 0};
+        std::uint64_t lastStamp = 0;  // the transform's stamp when the pose was last read
+    };
+
+    struct Body {
+        Object* key = nullptr;
+        std::uint64_t id = 0;
+        RigidBody* rb = nullptr;
+        bool dynamic = false;
+        std::vector<std::unique_ptr<ColRec>> solids, triggers;
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btEmptyShape> empty;
+        std::unique_ptr<btRigidBody> rigid;
+        std::unique_ptr<btCollisionObject> fixed;
+        Vec3 com{0, 0, 0};
+        Vec3 lastPos{0, 0, 0};
+        Quat lastRot{1, 0, 0, 0};
+        std::uint64_t lastStamp = 0;  // the transform's stamp when the pose was last read
+        Vec3 lastScale{1, 1, 1};
+        struct Applied {
+            float mass, drag, angularDrag;
+            bool kinematic, freeze, gravity;
+            Vec3 com;
+            bool operator==(const Applied&) const = default;
+        } applied{};
+        WheeledBody* wheeled = nullptr;
+        std::size_t slot = 0;  // where it is in `bodies`, so removing it is one swap
+        std::unique_ptr<btVehicleRaycaster> raycaster;
+        std::unique_ptr<btRaycastVehicle> vehicle;
+
+        btCollisionObject* co() const {
+            if (rigid) return rigid.get();
+            return fixed.get();
+        }
+    };
+
+    struct Reg {
+        Collider* c;
+        std::uint64_t id;
+        Object* key;
+    };
+
+    struct TriggerEvent {
+        Collider* trigger;
+        Collider* other;
+    };
+    struct ContactEvent {
+        Object* a;
+        Object* b;
+        std::vector<ContactPoint> points;
+    };
+
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, 4.4 MiB
+    // written through at start; a level keeps a few hundred pairs at most, and past a full
+    // pool Bullet allocates each one from the heap, so smaller pools change nothing but memory.
+    static btDefaultCollisionConstructionInfo poolSizes();
+
+    // Bullet wants the world to outlive everything in it: declared first, destroyed last.
+    btDefaultCollisionConfiguration config{poolSizes()};
+    BodyDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btGhostPairCallback ghostCallback;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    Engine& engine;
+    PhysicsSystem& owner;
+    // Registration order; a removed collider leaves a hole (c == nullptr) until compactRegs,
+    // so removing many is linear rather than a scan of all the others per one.
+    std::vector<Reg> regs;
+    static constexpr std::size_t kLargeBatch = 1024;
+    static constexpr int kStagesToSettle = 3;  // Bullet moves new boxes over two steps
+    int rebalanceIn = 0;
+    std::unordered_map<const Collider*, std::size_t> regAt;
+    std::size_t regHoles = 0;
+    // The colliders whose body each key object is, as registered.
+    std::unordered_map<const Object*, std::vector<Collider*>> keyColliders;
+    std::vector<RigidBody*> rigidBodies;
+    std::vector<WheeledBody*> wheeledBodies;
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::unordered_map<const Object*, Body*> byKey;
+    std::unordered_map<const Object*, std::uint64_t> keyIds;
+    std::vector<Object*> dirtyKeys;
+    std::unordered_set<const Object*> dirtyKeySet;
+    std::vector<Collider*> dirtyColliders;
+    bool rescan = true;
+    const Scene* lastScene = nullptr;
+    std::uint64_t nextId = 1;
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs, triggerPairsNow;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> contactPairs, contactPairsNow;
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<ContactEvent> contactEvents;
+
+    Impl(Engine& e, PhysicsSystem& o);
+    ~Impl();
+
+    // ---- registration ----------------------------------------------------------------------
+
+    Reg* findReg(const Collider* c);
+    void setKey(Reg& r, Object* key);
+    void dropReg(Collider& c);
+    void compactRegs();
+    void markKey(Object* key);
+    void colliderChanged(Collider& c);
+    void colliderGone(Collider& c);
+    static bool isAncestorOrSelf(const Object* a, const Object* o);
+    void rigidBodyChanged(RigidBody& rb);
+    void rigidBodyGone(RigidBody& rb);
+    void rescanAll();
+    static void collectInOrder(const std::vector<std::unique_ptr<Object>>& list,
+                               const std::unordered_set<Component*>& set,
+                               std::vector<Component*>& out);
+    void forget(Object& o);
+
+    // ---- building --------------------------------------------------------------------------
+
+    static RigidBody* liveBodyOn(const Object& o);
+    static Object* resolveKey(Collider& c);
+    void sync();
+    void rebalanceAfterBatch();
+    std::uint64_t idFor(const Object* key);
+    void removeFromWorld(Body& b);
+    void removeBody(Body* b);
+    static btTransform frameOf(const Object& key, const Vec3& com);
+    static btTransform colliderWorld(const Collider& c);
+    std::unique_ptr<btCollisionShape> makeShape(ColRec& rec, const Collider& c, bool dynamic);
+    void rebuild(Object* key);
+    void addColliderRecord(Body& b, Collider* c, const btTransform& inv);
+    void buildFixed(Body& b, const btTransform& frame);
+    void buildRigid(Body& b, const btTransform& frame);
+
+    // ---- vehicles --------------------------------------------------------------------------
+
+    class WheelRaycaster;
+
+    void attachVehicle(Body& b, WheeledBody& w);
+    void addBulletWheel(Body& b, const WheelSetup& s, btRaycastVehicle::btVehicleTuning& tuning);
+    void refreshWheels(Body& b);
+    void applyControls(Body& b, float dt);
+    void readWheels(Body& b);
+
+    // ---- the step --------------------------------------------------------------------------
+
+    struct Overlap;
+
+    void preStep(float dt);
+    void moveBody(Body& b, const Vec3& pos, const Quat& rot);
+    void postStep();
+    void moveTriggers();
+    void findTriggerEntries();
+    void findContactStarts();
+    void deliver();
+    void step(float dt);
+
+    // ---- queries ---------------------------------------------------------------------------
+
+    Collider* colliderOfHit(const btCollisionObject* o, int childIndex, Object*& bodyObj);
+    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
+                                      std::uint32_t mask, bool hitTriggers, const Object* ignore);
+    Body* bodyOf(const RigidBody& rb);
+};
+
+}  // namespace engine
