@@ -46,16 +46,19 @@ void Worker::advance(double dt) {
     idle_.wait(lock, [this] { return !busy_ && !anyDue(); });
 }
 
+void Worker::runFirst(std::unique_lock<std::mutex>& lock) {
+    Job job = std::move(jobs_.front());
+    jobs_.erase(jobs_.begin());
+    busy_ = true;
+    lock.unlock();
+    job.run();
+    lock.lock();
+    busy_ = false;
+}
+
 void Worker::runDueHere(std::unique_lock<std::mutex>& lock) {
-    while (anyDue()) {
-        Job job = std::move(jobs_.front());
-        jobs_.erase(jobs_.begin());
-        busy_ = true;
-        lock.unlock();
-        job.run();
-        lock.lock();
-        busy_ = false;
-    }
+    while (anyDue())
+        runFirst(lock);
 }
 
 std::size_t Worker::pending() const {
@@ -73,13 +76,7 @@ void Worker::loop() {
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || anyDue(); });
         if (stop_) return;
-        Job job = std::move(jobs_.front());
-        jobs_.erase(jobs_.begin());
-        busy_ = true;
-        lock.unlock();
-        job.run();
-        lock.lock();
-        busy_ = false;
+        runFirst(lock);
         if (!anyDue()) idle_.notify_all();
     }
 }

@@ -40,6 +40,7 @@ private:
         std::function<void()> run;
     };
     void loop();
+    void runFirst(std::unique_lock<std::mutex>& lock);  // the earliest job, lock released
     void runDueHere(std::unique_lock<std::mutex>& lock);
     bool anyDue() const;  // under the lock
 

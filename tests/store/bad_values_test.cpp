@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"
+#include "tests/store/store_dir.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -20,22 +21,8 @@ using engine::Store;
 
 namespace {
 
-class StoreBadValues : public ::testing::Test {
+class StoreBadValues : public StoreDir {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ft-store-bad-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        file_ = (dir_ / "prefs.json").string();
-        Log::toMemory();
-        Log::clearMemory();
-    }
-    void TearDown() override {
-        Log::removeSink("memory");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void writeFile(const std::string& text) { std::ofstream(file_) << text; }
     std::vector<std::string> asideFiles() const {
         std::vector<std::string> out;
         for (auto& e : fs::directory_iterator(dir_))
@@ -47,9 +34,6 @@ protected:
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    fs::path dir_;
-    std::string file_;
 };
 
 TEST_F(StoreBadValues, OneBadValueDropsOnlyItsKey) {

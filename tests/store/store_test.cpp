@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "tests/store/store_dir.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -24,33 +25,14 @@ using engine::Store;
 
 namespace {
 
-// A fresh folder per test, removed afterwards; the log goes to memory.
-class StoreTest : public ::testing::Test {
+class StoreTest : public StoreDir {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ft-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        file_ = (dir_ / "prefs.json").string();
-        Log::toMemory();
-        Log::clearMemory();
-    }
-    void TearDown() override {
-        Log::removeSink("memory");
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-    void writeFile(const std::string& text) { std::ofstream(file_) << text; }
     std::vector<fs::path> filesInDir() const {
         std::vector<fs::path> out;
         for (auto& e : fs::directory_iterator(dir_))
             out.push_back(e.path());
         return out;
     }
-
-    fs::path dir_;
-    std::string file_;
 };
 
 TEST_F(StoreTest, ValuesSurviveAReopenWithTheirTypes) {
@@ -148,7 +130,8 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideWithOneLogLine) {
         "[1, 2, 3]",
         R"({"version": 1, "ints": 5})",
         R"({"version": 1, "ints": {"coins": 1}, "extra": {}})",
-        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
         R"({"version": 1, "floats": {"f": 1e400}})",
         R"({"version": 99, "ints": {}})",
         R"({"coins": 5})",
