@@ -11,10 +11,10 @@
 
 namespace app {
 
-int prepareDemo(engine::Engine& engine, int level) {
+int prepareDemo(engine::Engine& engine, int level, int car) {
     engine.setStore(std::make_unique<engine::Store>());
     engine.store().setInt("level_num", level);
-    engine.store().setInt("selectedCar", 0);
+    engine.store().setInt("selectedCar", car);
     return engine.scenes().indexOf("level1");
 }
 

@@ -9,8 +9,8 @@ class Engine;
 namespace app {
 
 // Prepares a demo run: an in-memory store (the player's progress is never touched) that
-// chooses `level` and the first vehicle. Returns the gameplay scene's build index.
-int prepareDemo(engine::Engine& engine, int level = 0);
+// chooses `level` and the vehicle `car`. Returns the gameplay scene's build index.
+int prepareDemo(engine::Engine& engine, int level = 0, int car = 0);
 
 enum class DemoState { Driving, Cleared, Failed };
 

@@ -325,7 +325,8 @@ std::optional<int> Session::start() {
             });
             return runner.run(o.script);
         }
-        int first = o.demo ? prepareDemo(engine, o.demoLevel) : sceneIndex(engine, o.scene);
+        int first =
+            o.demo ? prepareDemo(engine, o.demoLevel, o.demoCar) : sceneIndex(engine, o.scene);
         if (first < 0) {
             std::cerr << "farm-tractor: no scene \"" << o.scene << "\" in the build list\n";
             return 2;

@@ -59,6 +59,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--demo-level", o.demoLevel,
                    "with --demo: drive this level instead (for measuring a level in play)")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--demo-car", o.demoCar,
+                   "with --demo: drive this vehicle (0 to 3, in the garage's order)")
+        ->check(CLI::Range(0, 3));
     cli.add_option("--ads", o.ads,
                    "test: show test ads where the game places ads; none: no ad ever fills")
         ->check(CLI::IsMember({"test", "none"}));

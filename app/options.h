@@ -22,6 +22,7 @@ struct Options {
     std::string screenshot;  // save frame `frames` as PNG, then quit
     bool demo = false;       // the autopilot drives level `demoLevel` (0 unless asked)
     int demoLevel = 0;
+    int demoCar = 0;
     std::string contentDir;     // where content/ is
     std::string ads = "test";   // "test": test ads; "none": every ad load fails to fill
     std::vector<float> camera;  // x, y, z, pitch, yaw: hold the main camera there

@@ -1,7 +1,8 @@
 // A level's route, on the level's root object: while the level is active it points the
 // minimap, compass and goal arrow at the loading area (or a ring chain's first ring) until the
-// player's vehicle has loaded (or passed) there, then at the finish. `waypoints` is the autopilot's
-// road through the level.
+// player's vehicle has loaded (or passed) there, then at the finish. A level with neither (the
+// festival's field of sheaves) points them at the nearest of its `pickups` still in play.
+// `waypoints` is the autopilot's road through the level.
 #pragma once
 
 #include <vector>
@@ -21,9 +22,10 @@ public:
     engine::Object* loadingArea = nullptr;  // null: the level has no loading stage
     engine::Object* finish = nullptr;
     std::vector<engine::Object*> waypoints;
+    std::vector<engine::Object*> pickups;
 
     // Where the player should drive next.
-    engine::Object* goal() const { return loaded_ || !loadingArea ? finish : loadingArea; }
+    engine::Object* goal() const;
     bool loaded() const { return loaded_; }
 
     // The player's vehicle has loaded cargo at `area` (or passed the ring there): every live

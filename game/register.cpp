@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "game/field_work.h"
 #include "game/game_in_canvas_script.h"
+#include "game/level_looks.h"
 #include "game/level_results.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
@@ -26,6 +27,7 @@ void registerComponents() {
     r.add<waterhit>("waterhit");
     r.add<rateuslora>("rateuslora");
     r.add<FieldWork>("FieldWork");
+    r.add<LevelLooks>("LevelLooks");
     r.add<ring1>("ring1");
     r.add<particle>("particle");
     r.add<load>("load");

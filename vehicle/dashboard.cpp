@@ -27,6 +27,7 @@ void Dashboard::update() {
             on ? glm::length(goal->transform().position() - target->transform().position()) : 0.0f;
         distanceText->text = on ? std::to_string(static_cast<int>(std::lround(d))) + " m" : "";
     }
+    if (distancePanel && distancePanel->activeSelf() != on) distancePanel->setActive(on);
     // The needle follows the goal mark the compass has placed this frame.
     engine::Object* mark = compass ? compass->goalMark : nullptr;
     auto* markRect = mark ? mark->getComponent<engine::UIRect>() : nullptr;
@@ -48,6 +49,7 @@ void Dashboard::describe(engine::ComponentType<Dashboard>& t) {
         .field("target", &Dashboard::target)
         .field("speedText", &Dashboard::speedText)
         .field("distanceText", &Dashboard::distanceText)
+        .field("distancePanel", &Dashboard::distancePanel)
         .field("compass", &Dashboard::compass)
         .field("needle", &Dashboard::needle);
 }

@@ -22,10 +22,11 @@ public:
     std::vector<engine::Object*> targets;
     std::string targetIndexKey;
     engine::Object* target = nullptr;
-    engine::Text* speedText = nullptr;     // "23"
-    engine::Text* distanceText = nullptr;  // "140 m"; empty while there is no goal
-    Compass* compass = nullptr;            // its goal and goal mark
-    std::vector<engine::Object*> needle;   // UIRect dots on the compass dial, centre outwards
+    engine::Text* speedText = nullptr;        // "23"
+    engine::Text* distanceText = nullptr;     // "140 m"; empty while there is no goal
+    engine::Object* distancePanel = nullptr;  // behind distanceText: hidden with no goal
+    Compass* compass = nullptr;               // its goal and goal mark
+    std::vector<engine::Object*> needle;      // UIRect dots on the compass dial, centre outwards
 
     static void describe(engine::ComponentType<Dashboard>& t);
 

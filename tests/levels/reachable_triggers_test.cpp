@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,11 +193,15 @@ bool emitting(const engine::Object* o) {
     return ps && ps->emitting;
 }
 
+// A load shown: one of the cargo kinds is on. The implements a field level starts with sit
+// beside them under Cargo and do not count.
 bool cargoShown(const engine::Object& vehicle) {
+    static const std::set<std::string> kinds = {"AssetsLoad", "drums",  "rocks",     "oil",
+                                                "woods",      "spices", "fireswoods"};
     const engine::Object* cargo = const_cast<engine::Object&>(vehicle).find("Cargo");
     if (!cargo) return false;
     for (auto& group : cargo->children())
-        if (group->activeSelf()) return true;
+        if (kinds.count(group->name()) && group->activeSelf()) return true;
     return false;
 }
 

@@ -5,6 +5,7 @@
 // fires all show up here; so does a follow camera that goes inside a building on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -12,10 +13,13 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/mesh.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
 #include "tests/levels/level_session.h"
 #include "vehicle/autopilot.h"
+#include "vehicle/followers.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -26,6 +30,14 @@ using levels_test::WinnableLevels;
 constexpr float kShareOfLimit = 0.8f;
 constexpr float kStep = engine::Time::fixedDeltaTime;  // one physics step a frame
 
+// What the vehicle pulls or carries stays out of the follow camera's way: from each of the
+// camera's views, straight behind the vehicle, the sight lines to the road ahead miss every
+// part shown under its Cargo. Everything is taken in the vehicle's own frame.
+struct CargoView {
+    int parts = 0;         // mesh parts shown under Cargo
+    std::string blocking;  // the first part across a sight line, with the view
+};
+
 struct Outcome {
     bool cleared = false;
     float used = 0;   // seconds of level time when it cleared or the run stopped
@@ -35,6 +47,7 @@ struct Outcome {
     int expectedCoins = 0;  // 10 a ring, and 400 unless the castle clears it (unlock only)
     std::string stop;       // why a run that did not clear stopped
     std::string cameraIn;   // the first solid box the follow camera was found inside
+    CargoView cargo;        // what the vehicle pulls or carries when the level clears
 };
 
 // The solid boxes of the scene that do not move (buildings, sheds, walls, posts): each as the
@@ -74,6 +87,59 @@ int countIn(const engine::Object& root, const std::string& type) {
     for (auto& child : root.children())
         n += countIn(*child, type);
     return n;
+}
+
+// Whether the segment from a to b crosses the box [lo, hi].
+bool segmentHitsBox(engine::Vec3 a, engine::Vec3 b, engine::Vec3 lo, engine::Vec3 hi) {
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float d = b[i] - a[i];
+        if (std::abs(d) < 1e-6f) {
+            if (a[i] < lo[i] || a[i] > hi[i]) return false;
+            continue;
+        }
+        float near = (lo[i] - a[i]) / d, far = (hi[i] - a[i]) / d;
+        if (near > far) std::swap(near, far);
+        t0 = std::max(t0, near);
+        t1 = std::min(t1, far);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+void collectParts(const engine::Object& o, std::vector<const engine::Object*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (o.getComponent<engine::MeshRenderer>()) out.push_back(&o);
+    for (auto& child : o.children())
+        collectParts(*child, out);
+}
+
+CargoView cargoInView(const engine::Object& car, const vehicle::FollowCamera& cam) {
+    CargoView view;
+    const engine::Object* cargo = const_cast<engine::Object&>(car).find("Cargo");
+    if (!cargo) return view;
+    std::vector<const engine::Object*> parts;
+    collectParts(*cargo, parts);
+    view.parts = static_cast<int>(parts.size());
+    const engine::Mat4 toCar = glm::inverse(car.transform().worldMatrix());
+    const engine::Vec3 ahead[] = {{0, 0, 30}, {0, 0, 50}, {0, 1.5f, 40}, {-4, 0, 30}, {4, 0, 30}};
+    for (const engine::Object* part : parts) {
+        const std::string& shape = part->getComponent<engine::MeshRenderer>()->mesh;
+        const engine::MeshData mesh = engine::makeMesh(shape);
+        const engine::Mat4 toPart = glm::inverse(toCar * part->transform().worldMatrix());
+        for (int v = 0; v < 3; ++v) {
+            const engine::Vec3 eye{0, cam.heights[v], -cam.distances[v]};
+            for (const engine::Vec3& target : ahead) {
+                const engine::Vec3 a{toPart * engine::Vec4(eye, 1)};
+                const engine::Vec3 b{toPart * engine::Vec4(target, 1)};
+                if (segmentHitsBox(a, b, mesh.boundsMin, mesh.boundsMax)) {
+                    view.blocking = part->path() + " (view " + std::to_string(v) + ")";
+                    return view;
+                }
+            }
+        }
+    }
+    return view;
 }
 
 std::string describeStop(const vehicle::Autopilot& pilot, const engine::Object& car,
@@ -128,6 +194,8 @@ Outcome drive(int level, int car) {
                 out.cameraIn = b->path;
         if (controller->LevelClearPanel->activeSelf()) {
             out.cleared = true;
+            if (auto* follow = camera ? camera->getComponent<vehicle::FollowCamera>() : nullptr)
+                out.cargo = cargoInView(*vehicleObject, *follow);
             break;
         }
         if (controller->LevelFailedPanel->activeSelf()) {
@@ -159,6 +227,11 @@ TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
         // Only a ring the chain has shown pays, so a chain wired out of order pays too little.
         EXPECT_EQ(o.coins, o.expectedCoins) << "rings passed in order and the award";
         EXPECT_EQ(o.cameraIn, "") << "the follow camera went inside a building";
+        // Every task but the two ring-only ones has the vehicle pull or carry something.
+        if (level < 18) {
+            EXPECT_GT(o.cargo.parts, 0) << "nothing hitched or loaded at the clear";
+        }
+        EXPECT_EQ(o.cargo.blocking, "") << "hides the road ahead from the follow camera";
         std::printf("level %2d vehicle %d: %5.1f s of %3.0f s (%2.0f %%)\n", level, car, o.used,
                     o.limit, 100.0f * o.used / o.limit);
     }

@@ -1,5 +1,5 @@
 // The dashboard's read-outs: distance to the compass's goal, the needle towards its goal mark,
-// and nothing of either without a goal; the speed of a driven vehicle.
+// and nothing of either (nor the distance's plate) without a goal; the speed of a driven vehicle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +38,9 @@ protected:
         dash = engine.createObject("Dash")->addComponent<vehicle::Dashboard>();
         dash->target = car;
         dash->compass = compass;
-        dash->distanceText = uiObject("Distance", nullptr)->addComponent<engine::Text>();
+        dash->distancePanel = uiObject("DistancePanel", nullptr);
+        dash->distanceText =
+            uiObject("Distance", dash->distancePanel)->addComponent<engine::Text>();
         dash->speedText = uiObject("Speed", nullptr)->addComponent<engine::Text>();
         for (int i = 0; i < 3; ++i)
             dash->needle.push_back(uiObject("Dot" + std::to_string(i), dial));
@@ -61,6 +63,7 @@ TEST_F(DashboardTest, DistanceAndNeedleFollowTheGoal) {
         goal->transform().setPosition(c.goalAt);
         frames(2);  // the compass places its mark, then the needle follows it
         EXPECT_EQ(dash->distanceText->text, c.distance);
+        EXPECT_TRUE(dash->distancePanel->activeSelf());
         const engine::Vec2 mark = compass->goalMark->getComponent<engine::UIRect>()->position;
         EXPECT_NEAR(glm::length(mark), 48.0f, 0.01f);
         for (int i = 0; i < 3; ++i) {
@@ -71,15 +74,21 @@ TEST_F(DashboardTest, DistanceAndNeedleFollowTheGoal) {
             EXPECT_NEAR(p.y, mark.y * (i + 1) / 4.0f, 0.01f);
         }
     }
-    // No goal shown (between stages): no distance, no needle.
+    // No goal shown (between stages): no distance, no needle, no empty plate under the dial.
     goal->setActive(false);
     frames(2);
     EXPECT_EQ(dash->distanceText->text, "");
+    EXPECT_FALSE(dash->distancePanel->activeSelf());
     for (auto* dot : dash->needle)
         EXPECT_FALSE(dot->activeSelf());
     compass->goal = nullptr;
     frames(1);
     EXPECT_EQ(dash->distanceText->text, "");
+    EXPECT_FALSE(dash->distancePanel->activeSelf());
+    compass->goal = goal;
+    goal->setActive(true);
+    frames(1);
+    EXPECT_TRUE(dash->distancePanel->activeSelf()) << "the plate comes back with a goal";
     // Without a vehicle component the target reads as standing still.
     EXPECT_EQ(dash->speedText->text, "0");
 }

@@ -2,24 +2,13 @@
 
 from .terrain import CASTLE, DITCH_Z, POND, QUARRY, RIVER_HALF, RIVER_Z, ground
 from .builders import Lcg, at, box_col, mesh, near, obj
+from .crops import FIELDS, crop_points
+from .implements import cutter, harvester, prop_frame
 from .routes import clear_of_routes
 
 
 # ---------------------------------------------------------------------------------------------
 # The land everyone drives on.
-
-FIELDS = {
-    # name: (x0, z0, x1, z1, ground colour, crop mesh, crop colour)
-    "WheatField": (-140, 48, -62, 126, "#c9a94a", "wheat", "#e6c34a"),
-    "VegField": (-140, -32, -62, 32, "#6b4a2e", "crops", "#57a83a"),
-    "SunflowerField": (-140, -128, -62, -56, "#6d5533", "sunflower", None),
-    "PloughField": (50, 52, 130, 132, "#7a5533", None, None),
-    "MaizeField": (52, -132, 136, -56, "#6a4a2c", "crops", "#9bbd3a"),
-}
-
-# Metres between crop plants; wider spacing means fewer objects for every frame to visit.
-CROP_SPACING = 9.0
-
 
 def field_objects():
     out = []
@@ -33,19 +22,11 @@ def field_objects():
                 fx = x0 + 2 + i * 4 - cx
                 kids.append(obj("Furrow%d" % i, [fx, 0.06, 0], scale=[0.7, 0.12, z1 - z0 - 2],
                                 comps=[mesh("box", "#5e3f25", None, False)]))
-        elif crop:
-            n = 0
-            zz = z0 + 4
-            while zz < z1 - 2:
-                xx = x0 + 4
-                while xx < x1 - 2:
-                    s = 2.2 if crop == "sunflower" else (1.6 if crop == "wheat" else 1.3)
-                    c = [mesh(crop, crop_colour, None, False)] if crop_colour else [mesh(crop)]
-                    kids.append(obj("Crop%d" % n, [xx - cx, 0.03, zz - cz],
-                                    [0, (n * 47) % 360, 0], [4.2, s, 4.2], comps=c))
-                    n += 1
-                    xx += CROP_SPACING
-                zz += CROP_SPACING
+        for n, xx, zz in crop_points(name):
+            s = 2.2 if crop == "sunflower" else (1.6 if crop == "wheat" else 1.3)
+            c = [mesh(crop, crop_colour, None, False)] if crop_colour else [mesh(crop)]
+            kids.append(obj("Crop%d" % n, [xx - cx, 0.03, zz - cz],
+                            [0, (n * 47) % 360, 0], [4.2, s, 4.2], comps=c))
         out.append(obj(name, at(cx, cz), children=kids))
     return out
 
@@ -62,9 +43,8 @@ def yard_objects():
     for i, (px, pz) in enumerate([(-7.5, -5.5), (7.5, -5.5), (-7.5, 5.5), (7.5, 5.5)]):
         shed.append(obj("Post%d" % i, [px, 2.7, pz], scale=[0.5, 5.4, 0.5],
                         comps=[mesh("box", "#5a4634"), box_col()]))
-    shed.append(obj("Harvester", [-4.5, 0, 1], children=[
-        obj("Frame", [0, 1.2, 0], scale=[3, 1.2, 4.5], comps=[mesh("box", "#2f9a3c")]),
-        obj("Header", [0, 0.6, 3], scale=[5.5, 0.8, 1.2], comps=[mesh("box", "#d8b22c")])]))
+    # The header that level 0 hitches, waiting on the shed floor.
+    shed.append(obj("Harvester", [-4.5, 0, 1], children=harvester(prop_frame(front=-1.0))))
     k.append(obj("HarvesterShed", [-8, 0, 34], children=shed))
     k.append(obj("ChemicalShed", [26, 0, 32], [0, 0, 0], [9, 5, 7], template="House",
                  overrides={"Walls": {"components": {"MeshRenderer": {"colour": "#c9d4dc"}}},
@@ -85,9 +65,7 @@ def yard_objects():
     k.append(obj("Workshop", [28, 0, -30], [0, 90, 0], [10, 7, 14], template="House",
                  overrides={"Walls": {"components": {"MeshRenderer": {"colour": "#d7c9a7"}}},
                             "Roof": {"components": {"MeshRenderer": {"colour": "#59636b"}}}}))
-    k.append(obj("Cutter", [16, 0, -24], children=[
-        obj("Bar", [0, 0.5, 0], scale=[5, 0.5, 1], comps=[mesh("box", "#c43a2b")]),
-        obj("Tines", [0, 0.2, 0.7], scale=[5, 0.2, 0.6], comps=[mesh("box", "#888888")])]))
+    k.append(obj("Cutter", [16, 0, -24], children=cutter(prop_frame(width=0.0, rear=-0.9))))
     # Trolley park: two trailers parked in a row.
     for i in range(2):
         k.append(obj("ParkedTrolley%d" % i, [-14 + i * 6, 0, -45], children=[
@@ -96,7 +74,14 @@ def yard_objects():
             obj("WheelL", [-1.2, 0.45, 0], [0, 0, 90], [0.9, 0.4, 0.9],
                 comps=[mesh("cylinder", "#222222")]),
             obj("WheelR", [1.2, 0.45, 0], [0, 0, 90], [0.9, 0.4, 0.9],
-                comps=[mesh("cylinder", "#222222")])]))
+                comps=[mesh("cylinder", "#222222")]),
+            obj("BoardL", [-1.16, 1.45, 0], scale=[0.08, 0.4, 4], comps=[mesh("box", "#8a5a2b")]),
+            obj("BoardR", [1.16, 1.45, 0], scale=[0.08, 0.4, 4], comps=[mesh("box", "#8a5a2b")]),
+            obj("Headboard", [0, 1.45, 1.96], scale=[2.4, 0.4, 0.08],
+                comps=[mesh("box", "#8a5a2b")]),
+            obj("Tailgate", [0, 1.45, -1.96], scale=[2.4, 0.4, 0.08],
+                comps=[mesh("box", "#8a5a2b")]),
+            obj("Drawbar", [0, 0.6, 2.5], scale=[0.14, 0.1, 1.0], comps=[mesh("box", "#333333")])]))
     # Depot: tanks and stacked barrels east of the yard.
     k.append(obj("DepotTank", [60, 2.2, -16], [0, 0, 90], [4.4, 8, 4.4],
                  comps=[mesh("cylinder", "#d9d9d9"),

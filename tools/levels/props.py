@@ -1,6 +1,7 @@
 """Prop templates and the level pieces built from them: rings, loading areas, gates, posts."""
 
 from .builders import at, box_col, dist, mesh, obj, yaw_to
+from .crops import crops_on_strip
 
 
 # ---------------------------------------------------------------------------------------------
@@ -53,10 +54,15 @@ def worked_strip(name, look, a, b):
                comps=[mesh("plane", WORKED_LOOKS[look], shadows=False)], active=False)
 
 
-def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None):
+def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None, cleared=()):
     """A ring to drive through and its yellow marker (shown once passed). With a worked strip,
-    passing the ring shows it; that component comes first, as the ring switches itself off."""
-    work = [{"type": "FieldWork", "worked": ["../" + strip["name"]]}] if strip else []
+    passing the ring shows it and takes away what the task removes from it (`cleared`); that
+    component comes first, as the ring switches itself off."""
+    work = []
+    if strip:
+        work = [{"type": "FieldWork", "worked": ["../" + strip["name"]]}]
+        if cleared:
+            work[0]["cleared"] = list(cleared)
     ring = obj(name, [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 6.0,
                comps=[mesh("ring", "#36c3ff", "emissive"),
                       box_col((0.9, 0.9, 0.5), trigger=True)] + work + [
@@ -84,7 +90,9 @@ def ring_chain(prefix, points, worked=None):
         name = "%s%d" % (prefix, i)
         # The first ring starts the work; each later one finishes the stretch up to it.
         strip = worked_strip(name + "Worked", worked, a, p) if worked and i > 0 else None
-        ring, yellow = ring_objects(name, at(p[0], p[1]), yaw, nxt, prev, i == 0, strip)
+        # Cutting leaves stubble: the plants on the strip go with the pass.
+        cut = crops_on_strip(a, p, WORKED_WIDTH / 2 + 1.0) if strip and worked == "cut" else []
+        ring, yellow = ring_objects(name, at(p[0], p[1]), yaw, nxt, prev, i == 0, strip, cut)
         out += [ring, yellow] + ([strip] if strip else [])
     return out
 

@@ -74,7 +74,8 @@ def dashboard_hud():
 def dashboard():
     return {"type": "Dashboard", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
             "speedText": "/HUD/Speedometer/SpeedText",
-            "distanceText": "/HUD/DistancePanel/DistanceText", "compass": "/HUD/Compass",
+            "distanceText": "/HUD/DistancePanel/DistanceText",
+            "distancePanel": "/HUD/DistancePanel", "compass": "/HUD/Compass",
             "needle": ["/HUD/CompassNeedle/Dot%d" % i for i in range(3)]}
 
 

@@ -9,7 +9,7 @@ from .routes import densify, sample_route
 from .widgets import image, label, panel, rect
 from .ui import HINTS, ui_objects
 from .results import add_feedback_words, dashboard, level_results, menu_theme
-from .vehicles import CAR_PATHS, cargo_fields, vehicle_objects
+from .vehicles import CAR_PATHS, cargo_fields, level_looks, vehicle_objects
 from .presentation import audio_object, water_life, wire_clicks
 
 
@@ -49,7 +49,10 @@ def level_roots():
         parts.append(obj("Route", children=wps))
         route = {"type": "LevelRoute", "loadingArea": loading, "finish": finish,
                  "waypoints": ["Route/WP%02d" % i for i in range(len(wps))]}
-        roots.append(obj("Level%d" % L["n"], active=False, comps=[route], children=parts))
+        if not loading and not finish:  # the way to go is to the nearest pickup
+            route["pickups"] = [p["name"] for p in parts if p.get("template") == "Sheaf"]
+        roots.append(obj("Level%d" % L["n"], active=False, comps=[route] + level_looks(L["n"], L.get("harvested", ())),
+                         children=parts))
     return obj("Levels", children=roots)
 
 

@@ -5,6 +5,7 @@ import math
 from .terrain import CASTLE, QUARRY, ground
 from .builders import at, box_col, mesh, obj, yaw_to
 from .props import finish_post, gate, load_area, ring_chain
+from .crops import crops_on_strip
 from .hazards import ditch_hazard, pond_hazard, rate_sign, river_hazard
 from .widgets import label, panel
 
@@ -377,6 +378,9 @@ def build_l19(L):
 
 
 level(19, "harvest festival", l19_route(), build_l19, 135, spacing=6.0)
+# The sheaves lie where the wheat was cut: the rows are stubble while the festival plays.
+LEVELS[-1]["harvested"] = [c for z in SHEAF_ROWS
+                           for c in crops_on_strip((SHEAF_X0 - 6, z), (SHEAF_X1 + 6, z), 5.0)]
 
 
 TASKS = {

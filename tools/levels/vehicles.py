@@ -1,16 +1,19 @@
-"""The vehicles and their cargo."""
+"""The vehicles, their cargo and the implements they work with."""
 
-from .builders import mesh, obj
+from .builders import obj
+from .implements import Frame, cargo_kind, implements
 
 
 # ---------------------------------------------------------------------------------------------
 # The vehicles and their cargo.
 
-VEHICLES = [  # template, scene name, loading tag, cargo variant (0, 1, 2), bed width
-    ("Tractor_Red", "RedTractor", "change", 0, 1.8),
-    ("Tractor_Green", "GreenTractor", "tractor1", 1, 2.2),
-    ("Tractor_Yellow", "YellowTractor", "tractor2", 2, 1.5),
-    ("Truck_Farm", "FarmTruck", "change", 0, 1.7),
+VEHICLES = [  # template, scene name, loading tag, cargo variant (0, 1, 2), frame
+    # Frame: the Cargo child's height and z, the body's rear and front z and the width of
+    # what it pulls, as content/templates/vehicles.json builds each vehicle.
+    ("Tractor_Red", "RedTractor", "change", 0, Frame(1.2, -1.6, -1.37, 1.61, 1.8)),
+    ("Tractor_Green", "GreenTractor", "tractor1", 1, Frame(1.7, -2.0, -1.72, 2.13, 2.2)),
+    ("Tractor_Yellow", "YellowTractor", "tractor2", 2, Frame(0.9, -1.15, -1.15, 1.2, 1.5)),
+    ("Truck_Farm", "FarmTruck", "change", 0, Frame(1.2, -0.95, -2.16, 2.69, 1.7, truck=True)),
 ]
 CAR_PATHS = ["/Vehicles/" + v[1] for v in VEHICLES]
 
@@ -25,60 +28,18 @@ def variant_field(kind, variant):
     return VARIANT_PREFIX[variant] + name
 
 
-def trailer(w, colour="#8a5a2b"):
-    """A small flat trailer hitched behind the vehicle (cargo offsets are from its Cargo)."""
-    return [obj("Bed", [0, -0.35, -1.3], scale=[w, 0.2, 2.6], comps=[mesh("box", colour)]),
-            obj("Drawbar", [0, -0.45, 0.2], scale=[0.15, 0.12, 1.0],
-                comps=[mesh("box", "#333333")]),
-            obj("WheelL", [-w / 2 - 0.1, -0.75, -1.3], [0, 0, 90], [0.7, 0.25, 0.7],
-                comps=[mesh("cylinder", "#1e1e1e")]),
-            obj("WheelR", [w / 2 + 0.1, -0.75, -1.3], [0, 0, 90], [0.7, 0.25, 0.7],
-                comps=[mesh("cylinder", "#1e1e1e")])]
-
-
-def cargo_objects(w, truck):
-    """Every cargo kind for one vehicle, hidden until loaded."""
-    bed = [] if truck else trailer(w)
-    z0 = 0.4 if truck else -1.3   # where loads sit, from the Cargo child
-    y0 = 0.0 if truck else -0.2
-    kinds = {}
-    # General load: a cutter head up front and a trolley behind.
-    kinds["AssetsLoad"] = [obj("Header", [0, -0.6, 3.6 if not truck else 4.4],
-                               scale=[w + 1.6, 0.55, 0.9], comps=[mesh("box", "#d8b22c")]),
-                           obj("Reel", [0, -0.1, 3.8 if not truck else 4.6], [0, 0, 90],
-                               [0.7, w + 1.4, 0.7], comps=[mesh("cylinder", "#c0392b")])] + (
-        trailer(w, "#5d7f94") if not truck else [])
-    kinds["drums"] = bed + [obj("Drum%d" % i, [(i % 2 - 0.5) * 0.7, y0 + 0.45,
-                                               z0 + (i // 2 - 0.5) * 0.9], scale=[0.6, 0.8, 0.6],
-                                comps=[mesh("cylinder", "#2f6db5")]) for i in range(4)]
-    kinds["rocks"] = bed + [obj("Stone%d" % i, [(i % 3 - 1) * 0.5, y0 + 0.05,
-                                                z0 + (i // 3 - 0.5) * 0.8], [0, i * 60, 0],
-                                [0.7, 0.6, 0.7], comps=[mesh("rock", "#8d8478")])
-                            for i in range(6)]
-    kinds["oil"] = bed + [obj("Tank", [0, y0 + 0.55, z0], [90, 0, 0], [w * 0.75, 2.2, w * 0.75],
-                              comps=[mesh("cylinder", "#d9d9d9")]),
-                          obj("Band", [0, y0 + 0.55, z0], [90, 0, 0], [w * 0.78, 0.2, w * 0.78],
-                              comps=[mesh("cylinder", "#c0392b")])]
-    kinds["woods"] = bed + [obj("Log%d" % i, [(i % 3 - 1) * 0.42, y0 + 0.25 + (i // 3) * 0.38,
-                                              z0], [90, 0, 0], [0.4, 2.4, 0.4],
-                                comps=[mesh("cylinder", "#8b5a2b")]) for i in range(5)]
-    kinds["spices"] = bed + [obj("Sack%d" % i, [(i % 2 - 0.5) * 0.7, y0 + 0.3,
-                                                z0 + (i // 2 - 1) * 0.7], scale=[0.6, 0.5, 0.55],
-                                 comps=[mesh("sphere", "#d8c08a")]) for i in range(6)]
-    kinds["fireswoods"] = bed + [obj("Bundle%d" % i, [(i - 1) * 0.55, y0 + 0.3, z0], [90, 0, 0],
-                                     [0.5, 1.6, 0.5], comps=[mesh("cylinder", "#a0522d")])
-                                 for i in range(3)]
-    return [obj(kind, active=False, children=kids) for kind, kids in kinds.items()]
+def cargo_objects(frame):
+    """Every cargo kind for one vehicle, hidden until loaded, and its field implements."""
+    return [cargo_kind(frame, kind) for kind in CARGO_KINDS] + [implements(frame)]
 
 
 def vehicle_objects():
     kids = []
-    for tpl, name, tag, _variant, w in VEHICLES:
-        truck = tpl.startswith("Truck")
+    for tpl, name, tag, _variant, frame in VEHICLES:
         comps = [{"type": "ScoreScript", "MyScoreText": "/Levels/Level19/SheafCanvas/ScorePanel/ScoreText"}]
         kids.append(obj(name, [0, 0.5, 0], active=False, template=tpl, comps=comps,
                         overrides={"LoadTag": {"tag": tag},
-                                   "Cargo": {"children": cargo_objects(w, truck)}}))
+                                   "Cargo": {"children": cargo_objects(frame)}}))
     return obj("Vehicles", children=kids)
 
 
@@ -88,3 +49,25 @@ def cargo_fields():
         for k in CARGO_KINDS:
             fields[variant_field(k, variant)].append("/Vehicles/%s/Cargo/%s" % (name, k))
     return fields
+
+
+# The looks each level picks, from Cargo: what is loaded at its loading area takes the
+# implement the task names, and the field levels start with theirs attached.
+LEVEL_LOOKS = {
+    0: ["AssetsLoad/Harvester"], 1: ["Implements/Plough"], 3: ["Implements/Sprayer"],
+    4: ["oil/WaterTank"], 5: ["Implements/WaterCart"], 6: ["AssetsLoad/Cutter"],
+    7: ["Implements/Cutter"], 8: ["AssetsLoad/Trolley"], 10: ["Implements/Cutter"],
+    11: ["oil/FuelTank"], 14: ["oil/FuelTank"],
+}
+
+
+def level_looks(n, hidden=()):
+    """The component of level n's root that, while the level plays, shows its looks on every
+    vehicle and hides what the level has taken away from the farm."""
+    shown = ["%s/Cargo/%s" % (path, pick) for path in CAR_PATHS for pick in LEVEL_LOOKS.get(n, [])]
+    if not shown and not hidden:
+        return []
+    c = {"type": "LevelLooks", "shown": shown}
+    if hidden:
+        c["hidden"] = list(hidden)
+    return [c]
