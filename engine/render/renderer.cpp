@@ -431,9 +431,6 @@ void Renderer::gather(Engine& engine) {
 void Renderer::draw(Engine& engine) {
     ++frame_;
     stats_ = RenderStats{};
-    // What GL holds now is unknown: the window, tests or a caller may have changed it since.
-    gl_.invalidate();
-    const long callsBefore = gl_.calls();
     instanceSlot_ = 0;
     time_ = static_cast<float>(engine.time().unscaledTime());
     const Vec2 screen = glm::max(engine.input().screenSize(), Vec2(1));
@@ -488,6 +485,13 @@ void Renderer::draw(Engine& engine) {
         shown_.reset();
         return;
     }
+    drawFrame(engine, screen, animated);
+}
+
+void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
+    // What GL holds now is unknown: the window, tests or a caller may have changed it since.
+    gl_.invalidate();
+    const long callsBefore = gl_.calls();
     drew_ = true;
     const bool redrawAll = forceDraw_;
     forceDraw_ = false;

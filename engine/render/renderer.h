@@ -227,12 +227,16 @@ private:
     GpuMesh upload(const struct MeshData& data);
     void destroyMesh(GpuMesh& m);
     void destroyTerrain(TerrainMesh& t);
+    // Draws the gathered frame: the shadow map, the cameras, the UI, and the kept picture shown.
+    void drawFrame(Engine& engine, Vec2 screen, bool animated);
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
     // A small depth-cleared camera over the others (a minimap): drawn into its own target
     // every few frames and laid over the screen every frame. False when `cam` is not one.
     bool drawOverlay(Camera& cam, Vec2 screen, bool redrawAll);
     void shadowPass(const Camera& main, Vec2 screen);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    void drawSky(const Camera& cam, float aspect);
+    void drawTransparent(const Camera& cam, const Mat4& viewProj);
     // Groups visible_ into runs of one mesh and mode, fills the next instance buffer and
     // returns it bound; runs_ then holds the groups, nearest first.
     // With `group` false every item is a run of its own, in visible_'s order.

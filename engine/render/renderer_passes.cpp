@@ -279,60 +279,67 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         }
     }
 
-    if (cam.clearMode == Camera::ClearMode::Sky) {
-        gl_.apply(pass::kSky);
-        gl_.useProgram(*sky_);
-        Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
-        sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
-        sky_->set("uSkyTop", rgb(env.skyTop));
-        sky_->set("uSkyHorizon", rgb(env.skyHorizon));
-        sky_->set("uFogColour", rgb(env.fogColour));
-        Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-        sky_->set("uSunDir", -glm::normalize(sunForward));
-        sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-    }
+    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
+    drawTransparent(cam, viewProj);
+}
 
-    // Transparent, far to near, blended over what is there.
-    if (!transparent_.empty()) {
-        for (DrawItem& d : transparent_)
-            d.sortKey = -glm::length(d.centre - eye);
-        std::sort(transparent_.begin(), transparent_.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
-        // Coverage adds up in alpha, so an overlay's target composites right.
-        gl_.apply(pass::kTransparent);
+void Renderer::drawSky(const Camera& cam, float aspect) {
+    const Environment& env = environment_ ? *environment_ : defaults_;
+    gl_.apply(pass::kSky);
+    gl_.useProgram(*sky_);
+    Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
+    sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
+    sky_->set("uSkyTop", rgb(env.skyTop));
+    sky_->set("uSkyHorizon", rgb(env.skyHorizon));
+    sky_->set("uFogColour", rgb(env.fogColour));
+    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+    sky_->set("uSunDir", -glm::normalize(sunForward));
+    sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+}
+
+// Transparent, far to near, blended over what is there.
+void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
+    if (transparent_.empty()) return;
+    const Frustum frustum(cullAdjust_ * viewProj);
+    const Vec3 eye = cam.transform().position();
+    for (DrawItem& d : transparent_)
+        d.sortKey = -glm::length(d.centre - eye);
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+    // Coverage adds up in alpha, so an overlay's target composites right.
+    gl_.apply(pass::kTransparent);
+    gl_.useProgram(*water_);
+    setLighting(*water_, eye);
+    water_->set("uViewProj", viewProj);
+    water_->set("uTime", time_);
+    // Non-water ones go instanced, one run each so they keep their far-to-near order.
+    visible_.clear();
+    for (DrawItem& d : transparent_) {
+        d.use = d.mesh;
+        if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
+    }
+    buildRuns(false, true);
+    std::size_t next = 0;
+    for (const DrawItem& d : transparent_) {
+        if (!frustum.sees(d.centre, d.radius)) continue;
+        if (d.mode != 3) {
+            gl_.useProgram(*mesh_);
+            drawRun(runs_[next++], mesh_.get(), false);
+            continue;
+        }
         gl_.useProgram(*water_);
-        setLighting(*water_, eye);
-        water_->set("uViewProj", viewProj);
-        water_->set("uTime", time_);
-        // Non-water ones go instanced, one run each so they keep their far-to-near order.
-        visible_.clear();
-        for (DrawItem& d : transparent_) {
-            d.use = d.mesh;
-            if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
-        }
-        buildRuns(false, true);
-        std::size_t next = 0;
-        for (const DrawItem& d : transparent_) {
-            if (!frustum.sees(d.centre, d.radius)) continue;
-            if (d.mode != 3) {
-                gl_.useProgram(*mesh_);
-                drawRun(runs_[next++], mesh_.get(), false);
-                continue;
-            }
-            gl_.useProgram(*water_);
-            water_->set("uModel", d.model);
-            water_->set("uNormalMatrix", d.normal);
-            water_->set("uColour", d.colour);
-            water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
-            glBindVertexArray(d.mesh->vao);
-            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            ++stats_.instances;
-            stats_.triangles += d.mesh->count / 3;
-        }
+        water_->set("uModel", d.model);
+        water_->set("uNormalMatrix", d.normal);
+        water_->set("uColour", d.colour);
+        water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        ++stats_.instances;
+        stats_.triangles += d.mesh->count / 3;
     }
 }
 
