@@ -206,6 +206,7 @@ private:
         ++drawn_;
         drawCalls_ += renderer_->stats().drawCalls;
         triangles_ += renderer_->stats().triangles;
+        stateCalls_ += renderer_->stats().stateCalls;
     }
 
     // FT_FRAME_STATS=1 (bench/window_bench.sh): what the frames cost, printed at exit. The
@@ -220,9 +221,9 @@ private:
         const double n = drawn_ ? static_cast<double>(drawn_) : 1.0;
         std::fprintf(stderr,
                      "frame-stats first_shown_ns=%lld frames=%zu drawn=%zu median_ms=%.2f "
-                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f\n",
+                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f state_calls=%.0f\n",
                      firstShown_, w.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
-                     drawCalls_ / n, triangles_ / n);
+                     drawCalls_ / n, triangles_ / n, stateCalls_ / n);
         std::string line = "startup-stats";
         for (auto& [what, ns] : gStartup.marks)
             line += std::string(" ") + what + "=" + std::to_string(ns);
@@ -241,7 +242,7 @@ private:
     long long firstShown_ = 0;
     std::vector<double> workTimes_;
     std::size_t drawn_ = 0;
-    long long drawCalls_ = 0, triangles_ = 0;
+    long long drawCalls_ = 0, triangles_ = 0, stateCalls_ = 0;
 };
 
 Session::Session(const Options& o) : o_(o) {}

@@ -76,10 +76,6 @@ Program::~Program() {
     if (id_) glDeleteProgram(id_);
 }
 
-void Program::use() const {
-    glUseProgram(id_);
-}
-
 int Program::location(const std::string& uniform) {
     auto it = locations_.find(uniform);
     if (it != locations_.end()) return it->second;

@@ -1,4 +1,5 @@
-// A linked GL program with its uniform locations looked up once per name.
+// A linked GL program with its uniform locations looked up once per name. Made current by
+// GlState::useProgram; set() writes to the current program.
 #pragma once
 
 #include <string>
@@ -17,7 +18,6 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    void use() const;
     unsigned id() const { return id_; }
     const std::string& name() const { return name_; }
     int location(const std::string& uniform);

@@ -30,9 +30,14 @@ Renderer::Renderer(Options options) : Renderer(FontAtlas(), options) {}
 
 Renderer::Renderer(FontAtlas font) : Renderer(std::move(font), Options{}) {}
 
-Renderer::LazyProgram::LazyProgram(const char* name, const char* vertex, const char* fragment,
-                                   const char* sampler, int unit)
-    : name_(name), vertex_(vertex), fragment_(fragment), sampler_(sampler), unit_(unit) {}
+Renderer::LazyProgram::LazyProgram(GlState& state, const char* name, const char* vertex,
+                                   const char* fragment, const char* sampler, int unit)
+    : state_(&state),
+      name_(name),
+      vertex_(vertex),
+      fragment_(fragment),
+      sampler_(sampler),
+      unit_(unit) {}
 
 Renderer::LazyProgram& Renderer::LazyProgram::operator=(LazyProgram&&) noexcept = default;
 Renderer::LazyProgram::~LazyProgram() = default;
@@ -41,7 +46,7 @@ gl::Program& Renderer::LazyProgram::operator*() {
     if (!program_) {
         program_ = std::make_unique<gl::Program>(name_, vertex_, fragment_);
         if (sampler_) {
-            program_->use();
+            state_->useProgram(*program_);
             program_->set(sampler_, unit_);
         }
     }
@@ -56,20 +61,21 @@ Renderer::Renderer(FontAtlas font, Options options)
     sky_ = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
     ui_ = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
     // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
-    water_ = LazyProgram("water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
-    particle_ = LazyProgram("particles", kParticleVertex, kParticleFragment);
-    projector_ = LazyProgram("projector", kMeshVertex, kProjectorFragment);
-    copy_ = LazyProgram("copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
-    underwater_ = LazyProgram("underwater", kFullscreenVertex, kUnderwaterFragment, "_MainTex", 0);
-    overlay_ = LazyProgram("overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
-    depth_ = LazyProgram("depth", kDepthVertex, kShadowFragment);
+    water_ = LazyProgram(gl_, "water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
+    particle_ = LazyProgram(gl_, "particles", kParticleVertex, kParticleFragment);
+    projector_ = LazyProgram(gl_, "projector", kMeshVertex, kProjectorFragment);
+    copy_ = LazyProgram(gl_, "copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
+    underwater_ =
+        LazyProgram(gl_, "underwater", kFullscreenVertex, kUnderwaterFragment, "_MainTex", 0);
+    overlay_ = LazyProgram(gl_, "overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
+    depth_ = LazyProgram(gl_, "depth", kDepthVertex, kShadowFragment);
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
 
-    mesh_->use();
+    gl_.useProgram(*mesh_);
     mesh_->set("uShadowMap", 1);
-    ui_->use();
+    gl_.useProgram(*ui_);
     ui_->set("uFont", 0);
 
     glGenTextures(1, &shadowTex_);
@@ -83,13 +89,13 @@ Renderer::Renderer(FontAtlas font, Options options)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    gl_.bindFramebuffer(shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
     glDrawBuffers(0, nullptr);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error("the shadow map framebuffer is not usable on this GL driver");
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.bindFramebuffer(0);
 
     glGenVertexArrays(1, &emptyVao_);
 
@@ -479,6 +485,13 @@ void Renderer::draw(Engine& engine) {
         shown_.reset();
         return;
     }
+    drawFrame(engine, screen, animated);
+}
+
+void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
+    // What GL holds now is unknown: the window, tests or a caller may have changed it since.
+    gl_.invalidate();
+    const long callsBefore = gl_.calls();
     drew_ = true;
     const bool redrawAll = forceDraw_;
     forceDraw_ = false;
@@ -501,12 +514,11 @@ void Renderer::draw(Engine& engine) {
     const unsigned keptFbo = kind == FrameKind::Straight || inWindow ? 0 : kept_->glFramebuffer();
     sceneFbo_ = scene ? scene->glFramebuffer() : keptFbo;
     uiFbo_ = keptFbo;
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glViewport(0, 0, static_cast<int>(view.x), static_cast<int>(view.y));
+    drawing_ = true;
+    gl_.bindFramebuffer(sceneFbo_);
+    gl_.setViewport({0, 0, static_cast<int>(view.x), static_cast<int>(view.y)});
     scissorToFrame();
-    glDepthMask(GL_TRUE);
-    glClearColor(0.05f, 0.06f, 0.08f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_.clear({0.05f, 0.06f, 0.08f, 1});
 
     // A partial frame keeps the shadow map unless a caster moved.
     auto shadows = [&](const Camera& cam) {
@@ -535,9 +547,11 @@ void Renderer::draw(Engine& engine) {
         present(screen);
     partialFrame_ = keepLight_ = scissorShadow_ = false;
     uiFbo_ = 0;
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.setScissor(std::nullopt);
+    gl_.bindFramebuffer(0);
     glBindVertexArray(0);
+    drawing_ = false;
+    stats_.stateCalls = gl_.calls() - callsBefore;
 }
 
 std::size_t Renderer::frameSignature(Vec2 screen) const {
@@ -617,35 +631,29 @@ void Renderer::buildUI(Engine& engine, Vec2 screen) {
 }
 
 void Renderer::scissorToFrame() {
-    if (partialFrame_) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(dirty_.x0, dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    if (partialFrame_)
+        gl_.setScissor(
+            GlState::Box{dirty_.x0, dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0});
+    else
+        gl_.setScissor(std::nullopt);
 }
 
 void Renderer::drawUI(Vec2 screen) {
     const auto& verts = painter_.vertices();
     if (verts.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, uiFbo_);
-    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    gl_.bindFramebuffer(uiFbo_);
+    gl_.setViewport({0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
     scissorToFrame();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.apply(pass::kOverImage);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     streamArrayBuffer(uiCapacity_, verts.data(), verts.size() * sizeof(UIVertex));
-    ui_->use();
+    gl_.useProgram(*ui_);
     ui_->set("uScreen", screen);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontTex_);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(verts.size()));
     ++stats_.drawCalls;
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/core/math.h"
 #include "engine/render/components.h"
 #include "engine/render/font.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/material.h"
 #include "engine/render/ui_painter.h"
 
@@ -38,6 +39,7 @@ struct RenderStats {
     // redrew what moved over the kept picture (partial); 0 when nothing was drawn.
     long pixelsDrawn = 0;
     bool partial = false;
+    long stateCalls = 0;  // GL state changes the frame made (requests of the current one skipped)
 };
 
 class Renderer final : public BlitBackend {
@@ -225,12 +227,16 @@ private:
     GpuMesh upload(const struct MeshData& data);
     void destroyMesh(GpuMesh& m);
     void destroyTerrain(TerrainMesh& t);
+    // Draws the gathered frame: the shadow map, the cameras, the UI, and the kept picture shown.
+    void drawFrame(Engine& engine, Vec2 screen, bool animated);
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady);
     // A small depth-cleared camera over the others (a minimap): drawn into its own target
     // every few frames and laid over the screen every frame. False when `cam` is not one.
     bool drawOverlay(Camera& cam, Vec2 screen, bool redrawAll);
     void shadowPass(const Camera& main, Vec2 screen);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    void drawSky(const Camera& cam, float aspect);
+    void drawTransparent(const Camera& cam, const Mat4& viewProj);
     // Groups visible_ into runs of one mesh and mode, fills the next instance buffer and
     // returns it bound; runs_ then holds the groups, nearest first.
     // With `group` false every item is a run of its own, in visible_'s order.
@@ -268,7 +274,7 @@ private:
     class LazyProgram {
     public:
         LazyProgram() = default;
-        LazyProgram(const char* name, const char* vertex, const char* fragment,
+        LazyProgram(GlState& state, const char* name, const char* vertex, const char* fragment,
                     const char* sampler = nullptr, int unit = 0);
         LazyProgram& operator=(LazyProgram&&) noexcept;
         ~LazyProgram();
@@ -276,12 +282,16 @@ private:
         gl::Program* operator->() { return &**this; }
 
     private:
+        GlState* state_ = nullptr;  // compiling sets the sampler: the program becomes current
         const char *name_ = nullptr, *vertex_ = nullptr, *fragment_ = nullptr, *sampler_ = nullptr;
         int unit_ = 0;
         std::unique_ptr<gl::Program> program_;
     };
 
     Options options_;
+    // Every state switch of the passes goes through here; forgotten when a frame starts.
+    GlState gl_;
+    bool drawing_ = false;  // inside draw(): blits there trust the cache
     std::unique_ptr<gl::Program> mesh_, shadow_, sky_, ui_;
     LazyProgram water_, particle_, projector_, copy_, underwater_, overlay_, depth_;
     std::unordered_map<std::string, GpuMesh> meshes_;

@@ -334,12 +334,10 @@ void Renderer::markMoved(const Vec3& centre, const Vec3& half, const Mat4& model
 
 void Renderer::present(Vec2 screen) {
     const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_->glFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
+    gl_.bindFramebuffers(kept_->glFramebuffer(), 0);
+    gl_.setScissor(std::nullopt);
     // Equal sizes and nearest filtering: a plain copy.
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 RenderTexture& Renderer::sceneTarget(int w, int h) {
@@ -352,19 +350,16 @@ RenderTexture& Renderer::sceneTarget(int w, int h) {
 }
 
 void Renderer::compositeScene(RenderTexture& scene, Vec2 screen) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    copy_->use();
+    gl_.bindFramebuffer(0);
+    gl_.setViewport({0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
+    gl_.setScissor(std::nullopt);
+    gl_.apply(pass::kImage);
+    gl_.useProgram(*copy_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene.glColourTexture());
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glEnable(GL_DEPTH_TEST);
 }
 
 void Renderer::setResolutionScale(float scale) {

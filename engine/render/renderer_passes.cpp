@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -53,23 +54,16 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
     // A partial redraw keeps the kept picture's matrix: the rest of the map is still drawn by it.
     if (!keepLight_) lightViewProj_ = proj * view;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
-    if (scissorShadow_) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(shadowDirty_.x0, shadowDirty_.y0, shadowDirty_.x1 - shadowDirty_.x0,
-                  shadowDirty_.y1 - shadowDirty_.y0);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
+    gl_.bindFramebuffer(shadowFbo_);
+    gl_.setViewport({0, 0, options_.shadowMapSize, options_.shadowMapSize});
+    if (scissorShadow_)
+        gl_.setScissor(GlState::Box{shadowDirty_.x0, shadowDirty_.y0,
+                                    shadowDirty_.x1 - shadowDirty_.x0,
+                                    shadowDirty_.y1 - shadowDirty_.y0});
+    else
+        gl_.setScissor(std::nullopt);
+    gl_.apply(pass::kShadowDepth);
+    gl_.clearDepth();
     visible_.clear();
     const Vec3 eye = ct.position();
     for (DrawItem& d : opaque_) {
@@ -86,12 +80,10 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
         visible_.push_back(&d);
     }
     buildRuns(true, false);
-    shadow_->use();
+    gl_.useProgram(*shadow_);
     shadow_->set("uLightViewProj", lightViewProj_);
     for (const Run& run : runs_)
         drawRun(run, nullptr, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 RenderTexture& Renderer::cameraTarget(int w, int h) {
@@ -129,13 +121,11 @@ bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
     if (!o.target) o.target = std::make_unique<RenderTexture>(w, h, true);
 
     if (redraw) {
-        glBindFramebuffer(GL_FRAMEBUFFER, o.target->glFramebuffer());
-        glViewport(0, 0, w, h);
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
+        gl_.bindFramebuffer(o.target->glFramebuffer());
+        gl_.setViewport({0, 0, w, h});
+        gl_.setScissor(std::nullopt);
         // Transparent black where nothing is drawn, so the cameras below show through.
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl_.clear({0, 0, 0, 0});
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
         const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
         drawScene(cam, viewProj, aspect);
@@ -145,21 +135,16 @@ bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
     }
 
     // Composite: the target holds colour premultiplied by its coverage.
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glViewport(static_cast<int>(r.x), static_cast<int>(screen.y - r.y - r.w), w, h);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    overlay_->use();
+    gl_.bindFramebuffer(sceneFbo_);
+    gl_.setViewport({static_cast<int>(r.x), static_cast<int>(screen.y - r.y - r.w), w, h});
+    gl_.setScissor(std::nullopt);
+    gl_.apply(pass::kOverImage);
+    gl_.useProgram(*overlay_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, o.target->glColourTexture());
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
     return true;
 }
 
@@ -180,12 +165,12 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
 
     RenderTexture* target = passes_.empty() ? nullptr : &cameraTarget(w, h);
     if (target) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target->glFramebuffer());
-        glViewport(0, 0, w, h);
-        glDisable(GL_SCISSOR_TEST);
+        gl_.bindFramebuffer(target->glFramebuffer());
+        gl_.setViewport({0, 0, w, h});
+        gl_.setScissor(std::nullopt);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-        glViewport(glX, glY, w, h);
+        gl_.bindFramebuffer(sceneFbo_);
+        gl_.setViewport({glX, glY, w, h});
         PixelRect area{glX, glY, glX + w, glY + h};
         if (partialFrame_) {
             area = area.clipped(dirty_);
@@ -199,16 +184,13 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
             cullAdjust_[1][1] = 2 / (ny1 - ny0);
             cullAdjust_[3][1] = -(ny1 + ny0) / (ny1 - ny0);
         }
-        glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-        glEnable(GL_SCISSOR_TEST);
+        gl_.setScissor(GlState::Box{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0});
     }
-    glDepthMask(GL_TRUE);
     if (cam.clearMode == Camera::ClearMode::Colour || target) {
-        Colour c = cam.clearColour;
-        glClearColor(c.r, c.g, c.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const Colour c = cam.clearColour;
+        gl_.clear({c.r, c.g, c.b, 1});
     } else {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        gl_.clearDepth();
     }
 
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
@@ -219,7 +201,7 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
     drawProjectors(viewProj);
 
     if (target) {
-        glDisable(GL_SCISSOR_TEST);
+        gl_.setScissor(std::nullopt);
         RenderTexture* source = target;
         RenderTexture* temp = nullptr;
         for (std::size_t i = 0; i < passes_.size(); ++i) {
@@ -231,7 +213,7 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
             source = dest;
         }
     }
-    glDisable(GL_SCISSOR_TEST);
+    gl_.setScissor(std::nullopt);
 }
 
 void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
@@ -255,10 +237,6 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     const Vec3 eye = cam.transform().position();
     const Environment& env = environment_ ? *environment_ : defaults_;
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
@@ -266,10 +244,8 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     // Opaque, near to far so the depth test rejects hidden pixels early.
     for (DrawItem& d : opaque_)
         d.sortKey = glm::length(d.centre - eye) - d.radius;
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    mesh_->use();
+    gl_.apply(pass::kOpaque);
+    gl_.useProgram(*mesh_);
     setLighting(*mesh_, eye);
     mesh_->set("uViewProj", viewProj);
     visible_.clear();
@@ -285,13 +261,13 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
     buildRuns(true, true);
     if (partialFrame_ && options_.depthPrepass && !runs_.empty()) {
         // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        depth_->use();
+        gl_.apply(pass::kDepthPrepass);
+        gl_.useProgram(*depth_);
         depth_->set("uViewProj", viewProj);
         for (const Run& run : runs_)
             drawRun(run, nullptr, false);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        mesh_->use();
+        gl_.apply(pass::kOpaque);
+        gl_.useProgram(*mesh_);
     }
     long sinceFlush = 0;
     for (const Run& run : runs_) {
@@ -303,71 +279,68 @@ void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) 
         }
     }
 
-    glDisable(GL_CULL_FACE);
-    if (cam.clearMode == Camera::ClearMode::Sky) {
-        glDepthMask(GL_FALSE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        sky_->use();
-        Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
-        sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
-        sky_->set("uSkyTop", rgb(env.skyTop));
-        sky_->set("uSkyHorizon", rgb(env.skyHorizon));
-        sky_->set("uFogColour", rgb(env.fogColour));
-        Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-        sky_->set("uSunDir", -glm::normalize(sunForward));
-        sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glDepthMask(GL_TRUE);
-    }
+    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
+    drawTransparent(cam, viewProj);
+}
 
-    // Transparent, far to near, blended over what is there.
-    if (!transparent_.empty()) {
-        for (DrawItem& d : transparent_)
-            d.sortKey = -glm::length(d.centre - eye);
-        std::sort(transparent_.begin(), transparent_.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
-        glEnable(GL_BLEND);
-        // Coverage adds up in alpha, so an overlay's target composites right.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        water_->use();
-        setLighting(*water_, eye);
-        water_->set("uViewProj", viewProj);
-        water_->set("uTime", time_);
-        // Non-water ones go instanced, one run each so they keep their far-to-near order.
-        visible_.clear();
-        for (DrawItem& d : transparent_) {
-            d.use = d.mesh;
-            if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
-        }
-        buildRuns(false, true);
-        std::size_t next = 0;
-        for (const DrawItem& d : transparent_) {
-            if (!frustum.sees(d.centre, d.radius)) continue;
-            if (d.mode != 3) {
-                mesh_->use();
-                drawRun(runs_[next++], mesh_.get(), false);
-                continue;
-            }
-            water_->use();
-            water_->set("uModel", d.model);
-            water_->set("uNormalMatrix", d.normal);
-            water_->set("uColour", d.colour);
-            water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
-            glBindVertexArray(d.mesh->vao);
-            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            ++stats_.instances;
-            stats_.triangles += d.mesh->count / 3;
-        }
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+void Renderer::drawSky(const Camera& cam, float aspect) {
+    const Environment& env = environment_ ? *environment_ : defaults_;
+    gl_.apply(pass::kSky);
+    gl_.useProgram(*sky_);
+    Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
+    sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
+    sky_->set("uSkyTop", rgb(env.skyTop));
+    sky_->set("uSkyHorizon", rgb(env.skyHorizon));
+    sky_->set("uFogColour", rgb(env.fogColour));
+    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
+    sky_->set("uSunDir", -glm::normalize(sunForward));
+    sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+}
+
+// Transparent, far to near, blended over what is there.
+void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
+    if (transparent_.empty()) return;
+    const Frustum frustum(cullAdjust_ * viewProj);
+    const Vec3 eye = cam.transform().position();
+    for (DrawItem& d : transparent_)
+        d.sortKey = -glm::length(d.centre - eye);
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+    // Coverage adds up in alpha, so an overlay's target composites right.
+    gl_.apply(pass::kTransparent);
+    gl_.useProgram(*water_);
+    setLighting(*water_, eye);
+    water_->set("uViewProj", viewProj);
+    water_->set("uTime", time_);
+    // Non-water ones go instanced, one run each so they keep their far-to-near order.
+    visible_.clear();
+    for (DrawItem& d : transparent_) {
+        d.use = d.mesh;
+        if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
     }
-    glDisable(GL_CULL_FACE);
+    buildRuns(false, true);
+    std::size_t next = 0;
+    for (const DrawItem& d : transparent_) {
+        if (!frustum.sees(d.centre, d.radius)) continue;
+        if (d.mode != 3) {
+            gl_.useProgram(*mesh_);
+            drawRun(runs_[next++], mesh_.get(), false);
+            continue;
+        }
+        gl_.useProgram(*water_);
+        water_->set("uModel", d.model);
+        water_->set("uNormalMatrix", d.normal);
+        water_->set("uColour", d.colour);
+        water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        ++stats_.instances;
+        stats_.triangles += d.mesh->count / 3;
+    }
 }
 
 void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
@@ -399,25 +372,20 @@ void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
     streamArrayBuffer(particleCapacity_, particleVerts_.data(),
                       particleVerts_.size() * sizeof(float));
-    particle_->use();
+    gl_.useProgram(*particle_);
     particle_->set("uViewProj", viewProj);
     particle_->set("uCameraPos", cam.transform().position());
     particle_->set("uFogRange", Vec2(env.fogStart, env.fogEnd));
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
     if (split > 0) {
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl_.apply(pass::kParticles);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(split));
         ++stats_.drawCalls;
     }
     if (total > split) {
-        glBlendFunc(GL_ONE, GL_ONE);
+        gl_.apply(pass::kAdditiveParticles);
         glDrawArrays(GL_TRIANGLES, static_cast<int>(split), static_cast<int>(total - split));
         ++stats_.drawCalls;
     }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
 }
 
 void Renderer::applyMaterial(gl::Program& p, Material& m) {
@@ -442,9 +410,9 @@ namespace {
 
 // Where a projector's box lands in the current viewport, in pixels (GL's origin, bottom
 // left): its pass need shade nothing outside, and the ground pieces it falls on are large.
-// False when the box reaches behind the camera, where no rectangle bounds it.
-bool projectedBox(const Mat4& viewProj, const Mat4& projectorViewProj, const GLint viewport[4],
-                  GLint out[4]) {
+// Nullopt when the box reaches behind the camera, where no rectangle bounds it.
+std::optional<GlState::Box> projectedBox(const Mat4& viewProj, const Mat4& projectorViewProj,
+                                         const GlState::Box& viewport) {
     const Mat4 toWorld = glm::inverse(projectorViewProj);
     Vec2 lo(1.0f), hi(-1.0f);
     for (int corner = 0; corner < 8; ++corner) {
@@ -453,67 +421,51 @@ bool projectedBox(const Mat4& viewProj, const Mat4& projectorViewProj, const GLi
         Vec4 world = toWorld * ndc;
         world /= world.w;
         const Vec4 clip = viewProj * world;
-        if (clip.w <= 1e-4f) return false;
+        if (clip.w <= 1e-4f) return std::nullopt;
         const Vec2 onScreen = Vec2(clip) / clip.w;
         lo = glm::min(lo, onScreen);
         hi = glm::max(hi, onScreen);
     }
     lo = glm::clamp(lo, Vec2(-1.0f), Vec2(1.0f));
     hi = glm::clamp(hi, Vec2(-1.0f), Vec2(1.0f));
-    const auto px = [&](float v, int axis) {
-        return viewport[axis] + (v * 0.5f + 0.5f) * static_cast<float>(viewport[axis + 2]);
+    const auto px = [](float v, int origin, int size) {
+        return static_cast<float>(origin) + (v * 0.5f + 0.5f) * static_cast<float>(size);
     };
     // A pixel of margin each side: the edge pixels' centres may lie just inside.
-    out[0] = static_cast<GLint>(std::floor(px(lo.x, 0))) - 1;
-    out[1] = static_cast<GLint>(std::floor(px(lo.y, 1))) - 1;
-    out[2] = std::max(0, static_cast<GLint>(std::ceil(px(hi.x, 0))) + 1 - out[0]);
-    out[3] = std::max(0, static_cast<GLint>(std::ceil(px(hi.y, 1))) + 1 - out[1]);
-    return true;
+    GlState::Box out;
+    out.x = static_cast<int>(std::floor(px(lo.x, viewport.x, viewport.w))) - 1;
+    out.y = static_cast<int>(std::floor(px(lo.y, viewport.y, viewport.h))) - 1;
+    out.w = std::max(0, static_cast<int>(std::ceil(px(hi.x, viewport.x, viewport.w))) + 1 - out.x);
+    out.h = std::max(0, static_cast<int>(std::ceil(px(hi.y, viewport.y, viewport.h))) + 1 - out.y);
+    return out;
 }
 
 }  // namespace
 
 void Renderer::drawProjectors(const Mat4& viewProj) {
     if (projectors_.empty()) return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
-    projector_->use();
+    gl_.apply(pass::kProjectors);
+    gl_.useProgram(*projector_);
     projector_->set("uViewProj", viewProj);
     projector_->set("uLightViewProj", Mat4(1));
     projector_->set("uNormalOffset", 0.0f);
-    GLint viewport[4], scissor[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
-    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const GlState::Box viewport = gl_.viewport();
+    const std::optional<GlState::Box> frameScissor = gl_.scissor();
     const Frustum view(viewProj);
     for (Projector* pr : projectors_) {
         Texture* tex = pr->material().getTexture("_ShadowTex");
         if (!tex) continue;
         const Mat4 pvp = pr->viewProjection();
-        GLint box[4];
-        if (projectedBox(viewProj, pvp, viewport, box)) {
-            if (scissored) {  // inside the frame's own scissor too
-                const GLint x0 = std::max(box[0], scissor[0]), y0 = std::max(box[1], scissor[1]);
-                const GLint x1 = std::min(box[0] + box[2], scissor[0] + scissor[2]);
-                const GLint y1 = std::min(box[1] + box[3], scissor[1] + scissor[3]);
-                box[0] = x0;
-                box[1] = y0;
-                box[2] = std::max(0, x1 - x0);
-                box[3] = std::max(0, y1 - y0);
-            }
-            if (box[2] == 0 || box[3] == 0) continue;
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(box[0], box[1], box[2], box[3]);
-        } else if (scissored) {
-            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-        } else {
-            glDisable(GL_SCISSOR_TEST);
+        std::optional<GlState::Box> box = projectedBox(viewProj, pvp, viewport);
+        if (box && frameScissor) {  // inside the frame's own scissor too
+            const GlState::Box& s = *frameScissor;
+            const int x0 = std::max(box->x, s.x), y0 = std::max(box->y, s.y);
+            const int x1 = std::min(box->x + box->w, s.x + s.w);
+            const int y1 = std::min(box->y + box->h, s.y + s.h);
+            box = GlState::Box{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
         }
+        if (box && (box->w == 0 || box->h == 0)) continue;
+        gl_.setScissor(box ? box : frameScissor);
         const Frustum reach(pvp);
         projector_->set("uProjectorViewProj", pvp);
         projector_->set("uProjectorDir", pr->transform().forward());
@@ -531,33 +483,26 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
             ++stats_.drawCalls;
         }
     }
-    if (scissored) {
-        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    gl_.setScissor(frameScissor);
 }
 
 void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material& material,
                     int pass) {
     (void)pass;  // every shader here has one pass
+    // Outside a frame GL may hold anything.
+    if (!drawing_) gl_.invalidate();
     if (destination) {
-        glBindFramebuffer(GL_FRAMEBUFFER, destination->glFramebuffer());
-        glViewport(0, 0, destination->width(), destination->height());
+        gl_.bindFramebuffer(destination->glFramebuffer());
+        gl_.setViewport({0, 0, destination->width(), destination->height()});
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-        glViewport(static_cast<int>(screenViewport_.x), static_cast<int>(screenViewport_.y),
-                   static_cast<int>(screenViewport_.z), static_cast<int>(screenViewport_.w));
+        gl_.bindFramebuffer(sceneFbo_);
+        gl_.setViewport({static_cast<int>(screenViewport_.x), static_cast<int>(screenViewport_.y),
+                         static_cast<int>(screenViewport_.z), static_cast<int>(screenViewport_.w)});
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
+    gl_.apply(pass::kImage);
+    gl_.setScissor(std::nullopt);
     gl::Program& p = material.shader() == "underwater" ? *underwater_ : *copy_;
-    p.use();
+    gl_.useProgram(p);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source.glColourTexture());
     p.set("_MainTex_TexelSize",
@@ -566,7 +511,6 @@ void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material&
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine
