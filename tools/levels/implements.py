@@ -131,7 +131,8 @@ def sprayer(f):
 
 def tank_parts(f, colour, band):
     """A tank lying along the trailer or truck bed, on two saddles, with a filler on top."""
-    d = 0.68 if f.truck else 0.95   # the truck's bed is higher: a slimmer tank
+    # The truck's bed is higher, the compact tractor small: slimmer tanks.
+    d = 0.68 if f.truck else min(0.95, 0.5 * f.w)
     h = f.bed_top + 0.08 + d / 2
     zb = f.bed_z
     parts = [f.part("Tank", 0, h, zb, [d, 2.1, d], "cylinder", colour, [90, 0, 0]),
