@@ -249,10 +249,10 @@ Session::Session(const Options& o) : o_(o) {}
 
 Session::~Session() = default;
 
-std::optional<int> Session::start() {
-    const Options& o = o_;
-    const bool scenario = !o.script.empty();
-    const bool windowed = !o.headless;
+// The display, the driver's environment and the log: what must be settled before anything
+// starts a thread or writes a line.
+std::optional<int> Session::openLog() {
+    const bool windowed = !o_.headless;
     if (windowed && !haveDisplay()) {
         std::cerr << "farm-tractor: no display found; run it as `xvfb-run ./play` or with "
                      "--headless\n";
@@ -263,30 +263,29 @@ std::optional<int> Session::start() {
     if (windowed) engine::Window::setDriverEnvironment();
     engine::Log::clearSinks();
     engine::Log::toMemory();
-    if (!scenario) engine::Log::toConsole();
-    if (!o.log.empty() && !engine::Log::toFile(o.log)) {
-        std::cerr << "farm-tractor: cannot write the log file " << o.log << "\n";
+    if (o_.script.empty()) engine::Log::toConsole();
+    if (!o_.log.empty() && !engine::Log::toFile(o_.log)) {
+        std::cerr << "farm-tractor: cannot write the log file " << o_.log << "\n";
         return 2;
     }
+    return std::nullopt;
+}
 
-    engine_ = std::make_unique<engine::Engine>();
+void Session::openStore() {
     engine::Engine& engine = *engine_;
-    registerAll();
-
-    std::string data = o.dataDir.empty() ? engine::Store::defaultFolder() : o.dataDir;
-    std::string storeFile = data + "/" + engine::Store::kFileName;
-    if (o.freshData) {
-        std::error_code ec;
-        fs::remove(storeFile, ec);
-    }
-    engine.setStore(std::make_unique<engine::Store>(storeFile));
+    engine.setStore(std::make_unique<engine::Store>(storeFile_));
     startOfRun(engine);
     if (onStore_) onStore_(engine);
+}
 
-    gStartup.add("store");
+// The window (when there is a display to draw on), physics and sound.
+std::optional<int> Session::openSystems(const std::string& dataDir) {
+    engine::Engine& engine = *engine_;
+    const bool windowed = !o_.headless;
+    const bool scenario = !o_.script.empty();
     if (windowed) {
         try {
-            screen_ = std::make_unique<Screen>(engine, o, data);
+            screen_ = std::make_unique<Screen>(engine, o_, dataDir);
         } catch (const std::exception& e) {
             std::cerr << "farm-tractor: cannot open the game window (" << e.what()
                       << "); run it as `xvfb-run ./play` or with --headless\n";
@@ -298,34 +297,54 @@ std::optional<int> Session::start() {
     engine.addSystem(std::make_unique<engine::AudioSystem>(
         engine, windowed && !scenario ? engine::AudioSystem::Device::Sdl
                                       : engine::AudioSystem::Device::Null));
+    return std::nullopt;
+}
+
+int Session::runScenario() {
+    engine::ScenarioRunner runner(*engine_, *files_);
+    addAdScenarioCommands(runner);
+    if (screen_)
+        runner.setScreenshot([this](const std::string& p) { screen_->screenshotNextFrame(p); });
+    // The store is written out and read back from its file, as a new process would.
+    runner.setRestart([this] {
+        engine_->store().flush();
+        openStore();
+    });
+    return runner.run(o_.script);
+}
+
+std::optional<int> Session::start() {
+    const Options& o = o_;
+    const bool scenario = !o.script.empty();
+    if (auto status = openLog()) return status;
+
+    engine_ = std::make_unique<engine::Engine>();
+    engine::Engine& engine = *engine_;
+    registerAll();
+
+    const std::string data = o.dataDir.empty() ? engine::Store::defaultFolder() : o.dataDir;
+    storeFile_ = data + "/" + engine::Store::kFileName;
+    if (o.freshData) {
+        std::error_code ec;
+        fs::remove(storeFile_, ec);
+    }
+    openStore();
+    gStartup.add("store");
+    if (auto status = openSystems(data)) return status;
 
     gStartup.add("systems");
     files_ = std::make_unique<engine::SceneFiles>(contentDir(o));
     try {
         engine.settings().loadFile(files_->contentDir() + "/settings.json");
         sdk::NetworkSettings net =
-            sdk::networkSettings(engine.settings(), !windowed, o.ads == "none");
+            sdk::networkSettings(engine.settings(), o.headless, o.ads == "none");
         // A scenario starts on a quiet network, so ads cover nothing it did not ask for;
         // `ads fill` turns them on.
         if (scenario) net.fill = 0;
         engine.addSystem(std::make_unique<sdk::AdSystem>(engine, net));
         engine.scenes().setBuildList(files_->readBuildList());
         engine.scenes().setLoader(files_->loader());
-        if (scenario) {
-            engine::ScenarioRunner runner(engine, *files_);
-            addAdScenarioCommands(runner);
-            if (screen_)
-                runner.setScreenshot(
-                    [this](const std::string& p) { screen_->screenshotNextFrame(p); });
-            // The store is written out and read back from its file, as a new process would.
-            runner.setRestart([&] {
-                engine.store().flush();
-                engine.setStore(std::make_unique<engine::Store>(storeFile));
-                startOfRun(engine);
-                if (onStore_) onStore_(engine);
-            });
-            return runner.run(o.script);
-        }
+        if (scenario) return runScenario();
         int first =
             o.demo ? prepareDemo(engine, o.demoLevel, o.demoCar) : sceneIndex(engine, o.scene);
         if (first < 0) {

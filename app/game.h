@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/demo.h"
 #include "app/options.h"
@@ -47,6 +48,10 @@ public:
     engine::SceneFiles& files() { return *files_; }
 
 private:
+    std::optional<int> openLog();
+    void openStore();
+    std::optional<int> openSystems(const std::string& dataDir);
+    int runScenario();
     int fail(const std::runtime_error& e);
 
     Options o_;
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<engine::SceneFiles> files_;
+    std::string storeFile_;
     std::optional<int> status_;
     long frames_ = -1, frame_ = 0;
     float dt_ = 1.0f / 60.0f;
