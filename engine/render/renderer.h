@@ -222,6 +222,13 @@ private:
     };
 
     void gather(Engine& engine);
+    // gather's steps: one object and its children, one mesh renderer's items (a terrain
+    // has one per piece), one item, and the terrain meshes nothing drew this frame.
+    void gatherFrom(Object& o);
+    void addRenderer(MeshRenderer& mr);
+    void addDrawItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, const GpuMesh* farther,
+                     bool terrain, int part, std::size_t key);
+    void dropStaleTerrains();
     const GpuMesh* meshFor(MeshRenderer& mr);
     const GpuMesh* farMeshFor(const std::string& name, int level);
     const TerrainMesh* terrainFor(MeshRenderer& mr);
