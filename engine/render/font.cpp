@@ -36,18 +36,27 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-namespace {
-
 // One glyph's distance field, made off the main thread and packed afterwards in code point
 // order, so the atlas is the same however many threads made it.
-struct Baked {
+struct FontAtlas::Baked {
     int index = 0, advance = 0;
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* sdf = nullptr;
 };
 
+namespace {
+
 bool baked(int cp) {
     return cp >= 32 && cp < 256 && !(cp >= 127 && cp < 160);
+}
+
+// Reads a TrueType file into `data`, which `info` then points into.
+void openFace(const std::string& file, std::vector<unsigned char>& data, stbtt_fontinfo& info) {
+    std::ifstream in(file, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (data.empty() ||
+        !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        throw std::runtime_error("font file " + file + " cannot be read as TrueType");
 }
 
 // The cache file: magic, format version, the key it was made from, the atlas size, both
@@ -251,19 +260,21 @@ void FontAtlas::bake(const FontFiles& files) {
     stbtt_fontinfo info[2];
     float scale[2];
     for (int face = 0; face < 2; ++face) {
-        const std::string& file = face == 1 ? files.bold : files.regular;
-        std::ifstream in(file, std::ios::binary);
-        data[face].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (data[face].empty() ||
-            !stbtt_InitFont(&info[face], data[face].data(),
-                            stbtt_GetFontOffsetForIndex(data[face].data(), 0)))
-            throw std::runtime_error("font file " + file + " cannot be read as TrueType");
+        openFace(face == 1 ? files.bold : files.regular, data[face], info[face]);
         scale[face] = stbtt_ScaleForPixelHeight(&info[face], kBakeSize);
         int asc = 0, desc = 0, gap = 0;
         stbtt_GetFontVMetrics(&info[face], &asc, &desc, &gap);
         metrics_[face] = {asc * scale[face], -desc * scale[face], (asc - desc + gap) * scale[face]};
     }
+    std::vector<Baked> jobs = bakeFields(info, scale);
+    const bool full = pack(jobs, scale);
+    for (Baked& b : jobs)
+        if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+    if (full) throw std::runtime_error("font atlas is full");
+}
 
+std::vector<FontAtlas::Baked> FontAtlas::bakeFields(const stbtt_fontinfo (&info)[2],
+                                                    const float (&scale)[2]) {
     // Distance fields are most of the start-up's work (exact distances to every curve):
     // glyphs are shared out among a few threads that take the next code point as they go.
     std::vector<Baked> jobs(512);
@@ -289,14 +300,17 @@ void FontAtlas::bake(const FontFiles& files) {
     work();
     for (auto& t : threads)
         t.join();
+    return jobs;
+}
 
+bool FontAtlas::pack(const std::vector<Baked>& jobs, const float (&scale)[2]) {
     int penX = 1, penY = 1, rowHeight = 0;
     bool full = false;
     for (int face = 0; face < 2; ++face) {
         glyphs_[face].assign(256, Glyph{});
         present_[face].assign(256, false);
         for (int cp = 32; cp < 256; ++cp) {
-            Baked& b = jobs[face * 256 + cp];
+            const Baked& b = jobs[face * 256 + cp];
             if (!baked(cp) || (b.index == 0 && cp != 32)) continue;
             Glyph g;
             g.advance = b.advance * scale[face];
@@ -329,9 +343,7 @@ void FontAtlas::bake(const FontFiles& files) {
             present_[face][cp] = true;
         }
     }
-    for (Baked& b : jobs)
-        if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
-    if (full) throw std::runtime_error("font atlas is full");
+    return full;
 }
 
 const Glyph* FontAtlas::glyph(char32_t c, bool bold) const {

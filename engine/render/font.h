@@ -11,6 +11,8 @@
 
 #include "engine/core/math.h"
 
+struct stbtt_fontinfo;
+
 namespace engine {
 
 // The file of an installed font of that family (exact family match). Throws
@@ -65,7 +67,12 @@ private:
     struct Metrics {
         float ascent = 0, descent = 0, lineGap = 0;
     };
+    struct Baked;
     void bake(const FontFiles& files);
+    // bake's steps: every glyph's distance field (on a few threads), then the fields packed
+    // into the atlas in code point order; true when they did not all fit.
+    static std::vector<Baked> bakeFields(const stbtt_fontinfo (&info)[2], const float (&scale)[2]);
+    bool pack(const std::vector<Baked>& jobs, const float (&scale)[2]);
     bool load(const std::filesystem::path& file, const std::string& key);
     void save(const std::filesystem::path& folder, const std::string& key) const;
     std::vector<std::uint8_t> serialise(const std::string& key) const;

@@ -488,39 +488,87 @@ IndexedMesh indexVertices(const std::vector<MeshVertex>& triangles) {
     return out;
 }
 
+namespace {
+
+Vec3 toVec(const Colour& c) {
+    return Vec3(c.r, c.g, c.b);
+}
+
+// The terrain's height samples as points, and the faces made of them.
+struct GroundGrid {
+    const Terrain& terrain;
+    int n;
+    std::vector<float> h = terrain.samples();
+    float half = terrain.size * 0.5f, step = terrain.spacing();
+    Vec3 grass = toVec(terrain.grass), rock = toVec(terrain.rock), sand = toVec(terrain.sand);
+
+    Vec3 at(int i, int j) const {
+        return Vec3(-half + i * step, h[static_cast<std::size_t>(j) * n + i], -half + j * step);
+    }
+    // One face, turned up, coloured by its height and slope with a touch of noise per cell.
+    void triangle(MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) const;
+    // Faces hanging down from the edges of the piece [i0, i1] x [j0, j1], facing out of it.
+    void skirts(MeshData& d, int i0, int j0, int i1, int j1, int stride) const;
+};
+
+void GroundGrid::triangle(MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) const {
+    Vec3 nrm = glm::normalize(glm::cross(b - a, c - a));
+    if (nrm.y < 0) {
+        std::swap(b, c);
+        nrm = -nrm;
+    }
+    float y = (a.y + b.y + c.y) / 3.0f - terrain.baseHeight;
+    float slope = 1.0f - nrm.y;
+    Vec3 col = grass;
+    // Sand where the ground dips towards water, rock where it is steep or high.
+    if (y < -0.4f) col = glm::mix(grass, sand, std::clamp((-y - 0.4f) / 0.8f, 0.0f, 1.0f));
+    float rocky = std::max(std::clamp((slope - 0.22f) / 0.12f, 0.0f, 1.0f),
+                           std::clamp((y - 14.0f) / 4.0f, 0.0f, 1.0f));
+    col = glm::mix(col, rock, rocky);
+    cell = cell * 2654435761u;
+    col *= 0.96f + 0.08f * ((cell >> 24) / 255.0f);
+    d.vertices.push_back({a, nrm, col});
+    d.vertices.push_back({b, nrm, col});
+    d.vertices.push_back({c, nrm, col});
+}
+
+void GroundGrid::skirts(MeshData& d, int i0, int j0, int i1, int j1, int stride) const {
+    const Vec3 inside = (at(i0, j0) + at(i1, j1)) * 0.5f;
+    const Vec3 down(0, std::max(step * 0.6f, 0.5f), 0);
+    const Vec3 col = grass * 0.9f;
+    auto skirt = [&](Vec3 a, Vec3 b) {
+        Vec3 a2 = a - down, b2 = b - down;
+        Vec3 face = glm::cross(b - a, a2 - a);
+        Vec3 out = (a + b) * 0.5f - inside;
+        out.y = 0;
+        if (glm::dot(face, out) < 0) {
+            std::swap(a, b);
+            std::swap(a2, b2);
+        }
+        for (Vec3 v : {a, b, b2, a, b2, a2})
+            d.vertices.push_back({v, kUp, col});
+    };
+    for (int i = i0; i < i1; i += stride) {
+        const int ni = std::min(i + stride, i1);
+        skirt(at(i, j0), at(ni, j0));
+        skirt(at(i, j1), at(ni, j1));
+    }
+    for (int j = j0; j < j1; j += stride) {
+        const int nj = std::min(j + stride, j1);
+        skirt(at(i0, j), at(i0, nj));
+        skirt(at(i1, j), at(i1, nj));
+    }
+}
+
+}  // namespace
+
 std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells, int stride) {
     const int n = std::max(terrain.resolution, 2);
     cells = std::max(cells, 1);
     stride = std::clamp(stride, 1, cells);
     const int perSide = (n - 1 + cells - 1) / cells;
     std::vector<MeshData> chunks(static_cast<std::size_t>(perSide) * perSide);
-    const std::vector<float> h = terrain.samples();
-    const float half = terrain.size * 0.5f, step = terrain.spacing();
-    auto at = [&](int i, int j) {
-        return Vec3(-half + i * step, h[static_cast<std::size_t>(j) * n + i], -half + j * step);
-    };
-    auto toVec = [](const Colour& c) { return Vec3(c.r, c.g, c.b); };
-    const Vec3 grass = toVec(terrain.grass), rock = toVec(terrain.rock), sand = toVec(terrain.sand);
-    auto emit = [&](MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) {
-        Vec3 nrm = glm::normalize(glm::cross(b - a, c - a));
-        if (nrm.y < 0) {
-            std::swap(b, c);
-            nrm = -nrm;
-        }
-        float y = (a.y + b.y + c.y) / 3.0f - terrain.baseHeight;
-        float slope = 1.0f - nrm.y;
-        Vec3 col = grass;
-        // Sand where the ground dips towards water, rock where it is steep or high.
-        if (y < -0.4f) col = glm::mix(grass, sand, std::clamp((-y - 0.4f) / 0.8f, 0.0f, 1.0f));
-        float rocky = std::max(std::clamp((slope - 0.22f) / 0.12f, 0.0f, 1.0f),
-                               std::clamp((y - 14.0f) / 4.0f, 0.0f, 1.0f));
-        col = glm::mix(col, rock, rocky);
-        cell = cell * 2654435761u;
-        col *= 0.96f + 0.08f * ((cell >> 24) / 255.0f);
-        d.vertices.push_back({a, nrm, col});
-        d.vertices.push_back({b, nrm, col});
-        d.vertices.push_back({c, nrm, col});
-    };
+    const GroundGrid grid{terrain, n};
     for (int cj = 0; cj < perSide; ++cj)
         for (int ci = 0; ci < perSide; ++ci) {
             MeshData& d = chunks[static_cast<std::size_t>(cj) * perSide + ci];
@@ -530,42 +578,18 @@ std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells, int s
                 for (int i = i0; i < i1; i += stride) {
                     const int ni = std::min(i + stride, i1), nj = std::min(j + stride, j1);
                     unsigned cell = static_cast<unsigned>(j * n + i) * 2u;
-                    Vec3 p00 = at(i, j), p10 = at(ni, j), p01 = at(i, nj), p11 = at(ni, nj);
+                    Vec3 p00 = grid.at(i, j), p10 = grid.at(ni, j), p01 = grid.at(i, nj),
+                         p11 = grid.at(ni, nj);
                     if (((i + j) / stride) % 2 == 0) {
-                        emit(d, p00, p10, p11, cell);
-                        emit(d, p00, p11, p01, cell + 1);
+                        grid.triangle(d, p00, p10, p11, cell);
+                        grid.triangle(d, p00, p11, p01, cell + 1);
                     } else {
-                        emit(d, p00, p10, p01, cell);
-                        emit(d, p10, p11, p01, cell + 1);
+                        grid.triangle(d, p00, p10, p01, cell);
+                        grid.triangle(d, p10, p11, p01, cell + 1);
                     }
                 }
-            if (stride == 1) continue;
-            // Skirts: faces hanging down from the edges, facing out of the piece.
-            const Vec3 inside = (at(i0, j0) + at(i1, j1)) * 0.5f;
-            const Vec3 down(0, std::max(step * 0.6f, 0.5f), 0);
-            const Vec3 col = grass * 0.9f;
-            auto skirt = [&](Vec3 a, Vec3 b) {
-                Vec3 a2 = a - down, b2 = b - down;
-                Vec3 face = glm::cross(b - a, a2 - a);
-                Vec3 out = (a + b) * 0.5f - inside;
-                out.y = 0;
-                if (glm::dot(face, out) < 0) {
-                    std::swap(a, b);
-                    std::swap(a2, b2);
-                }
-                for (Vec3 v : {a, b, b2, a, b2, a2})
-                    d.vertices.push_back({v, kUp, col});
-            };
-            for (int i = i0; i < i1; i += stride) {
-                const int ni = std::min(i + stride, i1);
-                skirt(at(i, j0), at(ni, j0));
-                skirt(at(i, j1), at(ni, j1));
-            }
-            for (int j = j0; j < j1; j += stride) {
-                const int nj = std::min(j + stride, j1);
-                skirt(at(i0, j), at(i0, nj));
-                skirt(at(i1, j), at(i1, nj));
-            }
+            // Coarse pieces meet finer neighbours with gaps; skirts hide them.
+            if (stride > 1) grid.skirts(d, i0, j0, i1, j1, stride);
         }
     for (auto& c : chunks)
         c.computeBounds();

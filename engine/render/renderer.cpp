@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -348,76 +347,81 @@ void Renderer::gather(Engine& engine) {
     sun_ = nullptr;
     environment_ = nullptr;
 
-    auto addMesh = [&](MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
-                       const GpuMesh* farther, bool terrain, int part, std::size_t key) {
-        if (!m || m->count == 0) return;
-        DrawItem d;
-        d.owner = &mr;
-        d.part = part;
-        d.meshKey = key;
-        d.mesh = m;
-        d.far = far;
-        d.farther = farther;
-        d.model = mr.transform().worldMatrix();
-        d.normal = glm::inverseTranspose(glm::mat3(d.model));
-        d.colour = mr.colour.vec();
-        d.mode = surfaceMode(mr.material);
-        // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
-        d.castShadows = mr.castShadows && d.mode != 3 && !terrain;
-        d.receiveShadows = mr.receiveShadows;
-        d.centre = Vec3(d.model * Vec4(m->centre, 1));
-        float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
-                            glm::length(Vec3(d.model[2]))});
-        d.radius = m->radius * s;
-        // Props up to a field patch's size (4 m across) switch at the set distances; larger
-        // ones where they look that large, so a big tree keeps its detail farther out.
-        const float size = std::max(d.radius / kPropSwitchRadius, 1.0f);
-        d.farFrom = terrain ? kFarDistance : kFarPropDistance * size;
-        d.fartherFrom = kFartherPropDistance * size;
-        (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
-    };
-    auto add = [&](MeshRenderer& mr) {
-        if (mr.mesh != "terrain") {
-            const GpuMesh* m = meshFor(mr);
-            if (!m) return;
-            return addMesh(mr, m, farMeshFor(mr.mesh, 1), farMeshFor(mr.mesh, 2), false, 0, 0);
-        }
-        if (const TerrainMesh* t = terrainFor(mr))
-            for (std::size_t i = 0; i < t->chunks.size(); ++i)
-                addMesh(mr, &t->chunks[i], &t->coarse[i], nullptr, true, static_cast<int>(i),
-                        t->key);
-    };
-    std::function<void(Object&)> visit;
-    visit = [&](Object& o) {
-        if (!o.activeInHierarchy() || o.destroyed()) return;
-        for (auto& up : o.components()) {
-            Component* c = up.get();
-            if (!c->enabled() || c->destroyed()) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c))
-                add(*mr);
-            else if (auto* cam = dynamic_cast<Camera*>(c))
-                cameras_.push_back(cam);
-            else if (auto* l = dynamic_cast<Light*>(c)) {
-                if (!sun_ && l->type == Light::Type::Directional) sun_ = l;
-            } else if (auto* env = dynamic_cast<Environment*>(c)) {
-                if (!environment_) environment_ = env;
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(c))
-                particleSystems_.push_back(ps);
-            else if (auto* pr = dynamic_cast<Projector*>(c))
-                projectors_.push_back(pr);
-        }
-        for (auto& child : o.children())
-            visit(*child);
-    };
     if (Scene* s = engine.scenes().active())
         for (auto& root : s->roots())
-            visit(*root);
+            gatherFrom(*root);
     for (auto& root : engine.scenes().persistent().roots())
-        visit(*root);
+        gatherFrom(*root);
 
     std::stable_sort(cameras_.begin(), cameras_.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    dropStaleTerrains();
+}
 
+void Renderer::gatherFrom(Object& o) {
+    if (!o.activeInHierarchy() || o.destroyed()) return;
+    for (auto& up : o.components()) {
+        Component* c = up.get();
+        if (!c->enabled() || c->destroyed()) continue;
+        if (auto* mr = dynamic_cast<MeshRenderer*>(c))
+            addRenderer(*mr);
+        else if (auto* cam = dynamic_cast<Camera*>(c))
+            cameras_.push_back(cam);
+        else if (auto* l = dynamic_cast<Light*>(c)) {
+            if (!sun_ && l->type == Light::Type::Directional) sun_ = l;
+        } else if (auto* env = dynamic_cast<Environment*>(c)) {
+            if (!environment_) environment_ = env;
+        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+            particleSystems_.push_back(ps);
+        else if (auto* pr = dynamic_cast<Projector*>(c))
+            projectors_.push_back(pr);
+    }
+    for (auto& child : o.children())
+        gatherFrom(*child);
+}
+
+void Renderer::addRenderer(MeshRenderer& mr) {
+    if (mr.mesh != "terrain") {
+        const GpuMesh* m = meshFor(mr);
+        if (!m) return;
+        return addDrawItem(mr, m, farMeshFor(mr.mesh, 1), farMeshFor(mr.mesh, 2), false, 0, 0);
+    }
+    if (const TerrainMesh* t = terrainFor(mr))
+        for (std::size_t i = 0; i < t->chunks.size(); ++i)
+            addDrawItem(mr, &t->chunks[i], &t->coarse[i], nullptr, true, static_cast<int>(i),
+                        t->key);
+}
+
+void Renderer::addDrawItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
+                           const GpuMesh* farther, bool terrain, int part, std::size_t key) {
+    if (!m || m->count == 0) return;
+    DrawItem d;
+    d.owner = &mr;
+    d.part = part;
+    d.meshKey = key;
+    d.mesh = m;
+    d.far = far;
+    d.farther = farther;
+    d.model = mr.transform().worldMatrix();
+    d.normal = glm::inverseTranspose(glm::mat3(d.model));
+    d.colour = mr.colour.vec();
+    d.mode = surfaceMode(mr.material);
+    // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
+    d.castShadows = mr.castShadows && d.mode != 3 && !terrain;
+    d.receiveShadows = mr.receiveShadows;
+    d.centre = Vec3(d.model * Vec4(m->centre, 1));
+    float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
+                        glm::length(Vec3(d.model[2]))});
+    d.radius = m->radius * s;
+    // Props up to a field patch's size (4 m across) switch at the set distances; larger
+    // ones where they look that large, so a big tree keeps its detail farther out.
+    const float size = std::max(d.radius / kPropSwitchRadius, 1.0f);
+    d.farFrom = terrain ? kFarDistance : kFarPropDistance * size;
+    d.fartherFrom = kFartherPropDistance * size;
+    (d.mode == 3 || d.colour.w < 0.999f ? transparent_ : opaque_).push_back(d);
+}
+
+void Renderer::dropStaleTerrains() {
     // Terrain meshes not drawn this frame go (their component may be gone).
     staleTerrains_.clear();
     for (auto& [t, m] : terrains_)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -221,6 +222,13 @@ private:
     };
 
     void gather(Engine& engine);
+    // gather's steps: one object and its children, one mesh renderer's items (a terrain
+    // has one per piece), one item, and the terrain meshes nothing drew this frame.
+    void gatherFrom(Object& o);
+    void addRenderer(MeshRenderer& mr);
+    void addDrawItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, const GpuMesh* farther,
+                     bool terrain, int part, std::size_t key);
+    void dropStaleTerrains();
     const GpuMesh* meshFor(MeshRenderer& mr);
     const GpuMesh* farMeshFor(const std::string& name, int level);
     const TerrainMesh* terrainFor(MeshRenderer& mr);
@@ -255,12 +263,20 @@ private:
     std::size_t frameSignature(Vec2 screen) const;
     // Partial redraw: what this frame does, and (for Partial) where.
     FrameKind planFrame(Vec2 screen, bool animated, bool redrawAll);
+    // planFrame's steps: each camera's view and viewport, the sun and the lowest shadow
+    // receiver, the items whose pose or look changed, and whether to keep the picture.
+    void collectPlanViews(Vec2 screen);
+    void findShadowReach();
+    void markChangedItems();
+    FrameKind keepOrRedraw(Vec2 screen, bool redrawAll);
     bool partialAllowed() const;
     std::size_t viewSignature(Vec2 screen) const;
     bool viewsStill(Vec2 screen) const;
     // Marks a mesh's old or new pose dirty: its box on screen, stretched along the sun down
     // to the lowest receiver when it casts, and its box in the shadow map.
     void markMoved(const Vec3& centre, const Vec3& half, const Mat4& model, bool casts);
+    void markShadowTexels(const Vec3& lo, const Vec3& hi);
+    void markOnScreen(std::span<const Vec3> points);
     void present(Vec2 screen);
     void setLighting(gl::Program& p, const Vec3& cameraPos);
     void applyMaterial(gl::Program& p, Material& m);

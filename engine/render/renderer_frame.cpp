@@ -7,8 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -32,6 +34,19 @@ namespace {
 // the scene from two poses this close, which can differ only where an edge passes within a
 // twentieth of a pixel of a pixel's centre, and by no more than that edge's coverage.
 constexpr float kStillPixels = 0.05f;
+
+// The world-space box around a mesh's local box placed by `model`: {low corner, high corner}.
+std::pair<Vec3, Vec3> worldBox(const Vec3& centre, const Vec3& half, const Mat4& model) {
+    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
+                          i & 4 ? half.z : -half.z);
+        const Vec3 p(model * Vec4(centre + corner, 1));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {lo, hi};
+}
 
 }  // namespace
 
@@ -161,7 +176,13 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
         return FrameKind::Straight;
     }
     ++drawnCount_;
+    collectPlanViews(screen);
+    findShadowReach();
+    markChangedItems();
+    return keepOrRedraw(screen, redrawAll);
+}
 
+void Renderer::collectPlanViews(Vec2 screen) {
     planViews_.clear();
     for (const Camera* c : cameras_) {
         const Vec4 r = c->pixelRect(screen);
@@ -171,6 +192,9 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
         planViews_.push_back({c->projectionMatrix(aspect) * c->viewMatrix(), {x, y, x + w, y + h}});
     }
+}
+
+void Renderer::findShadowReach() {
     sunForward_ = glm::normalize(sun_ ? sun_->transform().forward() : defaultSunForward());
     sunShadows_ = !sun_ || sun_->shadows;
     lowestReceiver_ = std::numeric_limits<float>::infinity();
@@ -184,7 +208,9 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
                 const float centreY = (d.model * Vec4(d.mesh->centre, 1)).y;
                 lowestReceiver_ = std::min(lowestReceiver_, centreY - reach);
             }
+}
 
+void Renderer::markChangedItems() {
     // What moved since the last drawn frame: its old and its new place are dirty.
     for (const auto* list : {&opaque_, &transparent_})
         for (const DrawItem& d : *list) {
@@ -217,7 +243,9 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
         markMoved(it->second.centre, it->second.half, it->second.model, it->second.castShadows);
         it = drawnItems_.erase(it);
     }
+}
 
+Renderer::FrameKind Renderer::keepOrRedraw(Vec2 screen, bool redrawAll) {
     // The kept picture is usable while the view stands as it was drawn; a view that stood
     // still since the last frame is worth keeping a picture of.
     const std::size_t signature = viewSignature(screen);
@@ -247,14 +275,7 @@ Renderer::FrameKind Renderer::planFrame(Vec2 screen, bool animated, bool redrawA
 }
 
 void Renderer::markMoved(const Vec3& centre, const Vec3& half, const Mat4& model, bool casts) {
-    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
-    for (int i = 0; i < 8; ++i) {
-        const Vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                          i & 4 ? half.z : -half.z);
-        const Vec3 p(model * Vec4(centre + corner, 1));
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
+    auto [lo, hi] = worldBox(centre, half, model);
     const bool shades = casts && sunShadows_;
     if (shades) {
         // The filtered shadow edge and the receivers' normal offset (setLighting) reach a
@@ -262,26 +283,7 @@ void Renderer::markMoved(const Vec3& centre, const Vec3& half, const Mat4& model
         const float texel = options_.shadowRadius * 2.0f / options_.shadowMapSize;
         lo -= Vec3(3 * texel);
         hi += Vec3(3 * texel);
-        // Its texels in the shadow map (an orthographic projection: w is 1).
-        float sx0 = 1e30f, sy0 = 1e30f, sx1 = -1e30f, sy1 = -1e30f;
-        for (int i = 0; i < 8; ++i) {
-            const Vec3 p(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-            const Vec4 c = lightViewProj_ * Vec4(p, 1);
-            sx0 = std::min(sx0, c.x);
-            sx1 = std::max(sx1, c.x);
-            sy0 = std::min(sy0, c.y);
-            sy1 = std::max(sy1, c.y);
-        }
-        const float size = static_cast<float>(options_.shadowMapSize);
-        auto texelOf = [size](float ndc) {
-            return std::clamp((ndc * 0.5f + 0.5f) * size, -2.0f, size + 2.0f);
-        };
-        const PixelRect map{0, 0, options_.shadowMapSize, options_.shadowMapSize};
-        shadowDirty_.add(PixelRect{static_cast<int>(std::floor(texelOf(sx0))) - 1,
-                                   static_cast<int>(std::floor(texelOf(sy0))) - 1,
-                                   static_cast<int>(std::ceil(texelOf(sx1))) + 1,
-                                   static_cast<int>(std::ceil(texelOf(sy1))) + 1}
-                             .clipped(map));
+        markShadowTexels(lo, hi);
         // Shadows fall along the sun; one that does not point down could land anywhere.
         if (sunForward_.y > -0.05f) {
             dirtyAll_ = true;
@@ -298,10 +300,37 @@ void Renderer::markMoved(const Vec3& centre, const Vec3& half, const Mat4& model
         if (shades && p.y > lowestReceiver_)
             points[n++] = p + sunForward_ * ((p.y - lowestReceiver_) / -sunForward_.y);
     }
+    markOnScreen(std::span<const Vec3>(points, static_cast<std::size_t>(n)));
+}
+
+void Renderer::markShadowTexels(const Vec3& lo, const Vec3& hi) {
+    // Its texels in the shadow map (an orthographic projection: w is 1).
+    float sx0 = 1e30f, sy0 = 1e30f, sx1 = -1e30f, sy1 = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 p(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const Vec4 c = lightViewProj_ * Vec4(p, 1);
+        sx0 = std::min(sx0, c.x);
+        sx1 = std::max(sx1, c.x);
+        sy0 = std::min(sy0, c.y);
+        sy1 = std::max(sy1, c.y);
+    }
+    const float size = static_cast<float>(options_.shadowMapSize);
+    auto texelOf = [size](float ndc) {
+        return std::clamp((ndc * 0.5f + 0.5f) * size, -2.0f, size + 2.0f);
+    };
+    const PixelRect map{0, 0, options_.shadowMapSize, options_.shadowMapSize};
+    shadowDirty_.add(PixelRect{static_cast<int>(std::floor(texelOf(sx0))) - 1,
+                               static_cast<int>(std::floor(texelOf(sy0))) - 1,
+                               static_cast<int>(std::ceil(texelOf(sx1))) + 1,
+                               static_cast<int>(std::ceil(texelOf(sy1))) + 1}
+                         .clipped(map));
+}
+
+void Renderer::markOnScreen(std::span<const Vec3> points) {
     for (const PlanView& v : planViews_) {
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         bool behind = false;
-        for (int i = 0; i < n && !behind; ++i) {
+        for (std::size_t i = 0; i < points.size() && !behind; ++i) {
             const Vec4 c = v.viewProj * Vec4(points[i], 1);
             if (c.w < 1e-4f) {
                 behind = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace engine {
 
@@ -86,164 +87,256 @@ void UIPainter::star(Vec2 centre, float radius, const Vec4& colour) {
 
 // --- Icons -----------------------------------------------------------------------------------
 
+namespace {
+
+// What every icon is drawn with: the painter, the icon's centre, size and colour.
+struct IconPen {
+    UIPainter& p;
+    Vec2 c;
+    float s;
+    Vec4 col;
+    float line = 0.1f * s;
+
+    Vec2 P(float x, float y) const { return c + Vec2(x, y) * s; }  // unit square, y down
+    void arrow(float angle, bool shaft) const {
+        Vec2 dir(std::cos(angle), std::sin(angle)), n(-dir.y, dir.x);
+        Vec2 tip = c + dir * (0.36f * s);
+        if (shaft) p.stroke(c - dir * (0.34f * s), tip - dir * (0.04f * s), line * 1.1f, col);
+        p.stroke(tip, tip - dir * (0.24f * s) + n * (0.24f * s), line * 1.1f, col);
+        p.stroke(tip, tip - dir * (0.24f * s) - n * (0.24f * s), line * 1.1f, col);
+    }
+    void speaker() const {
+        p.roundRect({c.x - 0.36f * s, c.y - 0.12f * s, 0.16f * s, 0.24f * s}, 0.03f * s, col);
+        p.triangle(P(-0.28f, -0.02f), P(0.0f, -0.3f), P(0.0f, 0.3f), col, 0.02f * s);
+        p.triangle(P(-0.28f, 0.02f), P(0.0f, -0.3f), P(0.0f, 0.3f), col, 0.02f * s);
+    }
+
+    void coin() const;
+    void lock() const;
+    void soundOn() const;
+    void soundOff() const;
+    void pause() const;
+    void settings() const;
+    void arrows() const;
+    void arrowLeft() const;
+    void arrowRight() const;
+    void arrowUp() const;
+    void arrowDown() const;
+    void star() const;
+    void play() const;
+    void close() const;
+    void back() const;
+    void home() const;
+    void restart() const;
+    void wheel() const;
+    void pedal() const;
+    void cart() const;
+    void tick() const;
+    void share() const;
+    void trophy() const;
+    void info() const;
+};
+
+void IconPen::coin() const {
+    p.circle(c, 0.45f * s, col);
+    p.circle(c, 0.33f * s, shade(col, 0.78f), 0.06f * s);
+    p.roundRect({c.x - 0.06f * s, c.y - 0.18f * s, 0.12f * s, 0.36f * s}, 0.05f * s,
+                shade(col, 0.78f));
+}
+
+void IconPen::lock() const {
+    p.arc(P(0, -0.12f), 0.24f * s, 0.09f * s, {0, -1}, -0.02f * s, col);
+    p.stroke(P(-0.195f, -0.12f), P(-0.195f, 0.05f), 0.09f * s, col);
+    p.stroke(P(0.195f, -0.12f), P(0.195f, 0.05f), 0.09f * s, col);
+    p.roundRect({c.x - 0.34f * s, c.y - 0.02f * s, 0.68f * s, 0.48f * s}, 0.08f * s, col);
+    p.circle(P(0, 0.2f), 0.06f * s, shade(col, 0.55f));
+}
+
+void IconPen::soundOn() const {
+    speaker();
+    p.arc(P(0.02f, 0), 0.17f * s, 0.07f * s, {1, 0}, 0.06f * s, col);
+    p.arc(P(0.02f, 0), 0.33f * s, 0.07f * s, {1, 0}, 0.14f * s, col);
+}
+
+void IconPen::soundOff() const {
+    speaker();
+    p.stroke(P(0.12f, -0.14f), P(0.38f, 0.14f), line, col);
+    p.stroke(P(0.12f, 0.14f), P(0.38f, -0.14f), line, col);
+}
+
+void IconPen::pause() const {
+    p.roundRect({c.x - 0.3f * s, c.y - 0.36f * s, 0.2f * s, 0.72f * s}, 0.05f * s, col);
+    p.roundRect({c.x + 0.1f * s, c.y - 0.36f * s, 0.2f * s, 0.72f * s}, 0.05f * s, col);
+}
+
+// A gear.
+void IconPen::settings() const {
+    for (int k = 0; k < 4; ++k)
+        p.rotatedBox(c, {0.44f * s, 0.085f * s}, k * kPi / 4, 0.03f * s, col);
+    p.circle(c, 0.33f * s, col, 0.15f * s);
+}
+
+// Arrows both ways.
+void IconPen::arrows() const {
+    arrow(kPi, false);
+    arrow(0, false);
+    p.stroke(P(-0.34f, 0), P(0.34f, 0), line * 1.1f, col);
+}
+
+void IconPen::arrowLeft() const {
+    arrow(kPi, true);
+}
+
+void IconPen::arrowRight() const {
+    arrow(0, true);
+}
+
+void IconPen::arrowUp() const {
+    arrow(-kPi / 2, true);
+}
+
+void IconPen::arrowDown() const {
+    arrow(kPi / 2, true);
+}
+
+void IconPen::star() const {
+    p.star(c, 0.48f * s, col);
+}
+
+void IconPen::play() const {
+    p.triangle(P(-0.22f, -0.34f), P(-0.22f, 0.34f), P(0.34f, 0), col, 0.04f * s);
+}
+
+void IconPen::close() const {
+    p.stroke(P(-0.3f, -0.3f), P(0.3f, 0.3f), line * 1.3f, col);
+    p.stroke(P(-0.3f, 0.3f), P(0.3f, -0.3f), line * 1.3f, col);
+}
+
+// A bold chevron.
+void IconPen::back() const {
+    p.stroke(P(0.1f, -0.32f), P(-0.18f, 0), line * 1.5f, col);
+    p.stroke(P(-0.18f, 0), P(0.1f, 0.32f), line * 1.5f, col);
+}
+
+void IconPen::home() const {
+    p.triangle(P(-0.44f, -0.02f), P(0.44f, -0.02f), P(0, -0.42f), col, 0.03f * s);
+    p.roundRect({c.x - 0.3f * s, c.y - 0.06f * s, 0.6f * s, 0.44f * s}, 0.04f * s, col);
+    p.roundRect({c.x - 0.08f * s, c.y + 0.12f * s, 0.16f * s, 0.26f * s}, 0.03f * s,
+                shade(col, 0.6f));
+}
+
+// Three quarters of a ring and its arrow head.
+void IconPen::restart() const {
+    p.arc(c, 0.34f * s, 0.1f * s, {-1, 1}, -0.19f * s, col);
+    Vec2 tip = P(0.33f, -0.05f);
+    p.triangle(tip + Vec2(-0.17f, 0) * s, tip + Vec2(0.15f, 0) * s, tip + Vec2(0.0f, 0.18f) * s,
+               col, 0.01f * s);
+}
+
+// A steering wheel.
+void IconPen::wheel() const {
+    p.circle(c, 0.42f * s, col, 0.1f * s);
+    p.circle(c, 0.1f * s, col);
+    p.stroke(P(-0.36f, -0.02f), P(0.36f, -0.02f), line, col);
+    p.stroke(c, P(0, 0.36f), line, col);
+}
+
+void IconPen::pedal() const {
+    p.roundRect({c.x - 0.2f * s, c.y - 0.42f * s, 0.4f * s, 0.84f * s}, 0.08f * s, col);
+    for (int k = 0; k < 4; ++k)
+        p.stroke(P(-0.1f, -0.24f + k * 0.16f), P(0.1f, -0.24f + k * 0.16f), 0.05f * s,
+                 shade(col, 0.6f));
+}
+
+void IconPen::cart() const {
+    p.stroke(P(-0.44f, -0.3f), P(-0.3f, -0.3f), line * 0.9f, col);
+    p.stroke(P(-0.3f, -0.3f), P(-0.2f, 0.16f), line * 0.9f, col);
+    p.stroke(P(-0.2f, 0.16f), P(0.3f, 0.16f), line * 0.9f, col);
+    p.triangle(P(-0.27f, -0.18f), P(0.42f, -0.18f), P(0.3f, 0.08f), col, 0.02f * s);
+    p.triangle(P(-0.27f, -0.18f), P(-0.2f, 0.08f), P(0.3f, 0.08f), col, 0.02f * s);
+    p.circle(P(-0.14f, 0.32f), 0.08f * s, col);
+    p.circle(P(0.26f, 0.32f), 0.08f * s, col);
+}
+
+void IconPen::tick() const {
+    p.stroke(P(-0.32f, 0.02f), P(-0.1f, 0.26f), line * 1.4f, col);
+    p.stroke(P(-0.1f, 0.26f), P(0.34f, -0.26f), line * 1.4f, col);
+}
+
+void IconPen::share() const {
+    p.stroke(P(0.24f, -0.26f), P(-0.22f, 0), line * 0.8f, col);
+    p.stroke(P(0.24f, 0.26f), P(-0.22f, 0), line * 0.8f, col);
+    p.circle(P(0.24f, -0.26f), 0.13f * s, col);
+    p.circle(P(0.24f, 0.26f), 0.13f * s, col);
+    p.circle(P(-0.22f, 0), 0.13f * s, col);
+}
+
+void IconPen::trophy() const {
+    p.arc(P(-0.22f, -0.14f), 0.13f * s, 0.06f * s, {-1, 0}, 0.0f, col);
+    p.arc(P(0.22f, -0.14f), 0.13f * s, 0.06f * s, {1, 0}, 0.0f, col);
+    p.roundRect({c.x - 0.24f * s, c.y - 0.38f * s, 0.48f * s, 0.22f * s}, 0.02f * s, col);
+    p.triangle(P(-0.24f, -0.18f), P(0.24f, -0.18f), P(0, 0.16f), col, 0.04f * s);
+    p.roundRect({c.x - 0.05f * s, c.y + 0.05f * s, 0.1f * s, 0.2f * s}, 0, col);
+    p.roundRect({c.x - 0.2f * s, c.y + 0.25f * s, 0.4f * s, 0.13f * s}, 0.03f * s, col);
+}
+
+void IconPen::info() const {
+    p.circle(c, 0.42f * s, col, 0.08f * s);
+    p.circle(P(0, -0.18f), 0.065f * s, col);
+    p.roundRect({c.x - 0.055f * s, c.y - 0.06f * s, 0.11f * s, 0.3f * s}, 0.04f * s, col);
+}
+
+using IconDraw = void (IconPen::*)() const;
+
+// The icons in the order iconNames() lists them.
+const std::vector<std::pair<std::string, IconDraw>>& iconTable() {
+    static const std::vector<std::pair<std::string, IconDraw>> table = {
+        {"coin", &IconPen::coin},
+        {"lock", &IconPen::lock},
+        {"sound_on", &IconPen::soundOn},
+        {"sound_off", &IconPen::soundOff},
+        {"pause", &IconPen::pause},
+        {"settings", &IconPen::settings},
+        {"arrows", &IconPen::arrows},
+        {"arrow_left", &IconPen::arrowLeft},
+        {"arrow_right", &IconPen::arrowRight},
+        {"arrow_up", &IconPen::arrowUp},
+        {"arrow_down", &IconPen::arrowDown},
+        {"star", &IconPen::star},
+        {"play", &IconPen::play},
+        {"close", &IconPen::close},
+        {"back", &IconPen::back},
+        {"home", &IconPen::home},
+        {"restart", &IconPen::restart},
+        {"wheel", &IconPen::wheel},
+        {"pedal", &IconPen::pedal},
+        {"cart", &IconPen::cart},
+        {"tick", &IconPen::tick},
+        {"share", &IconPen::share},
+        {"trophy", &IconPen::trophy},
+        {"info", &IconPen::info},
+    };
+    return table;
+}
+
+}  // namespace
+
 const std::vector<std::string>& UIPainter::iconNames() {
-    static const std::vector<std::string> names = {
-        "coin",   "lock",       "sound_on",    "sound_off", "pause",      "settings",
-        "arrows", "arrow_left", "arrow_right", "arrow_up",  "arrow_down", "star",
-        "play",   "close",      "back",        "home",      "restart",    "wheel",
-        "pedal",  "cart",       "tick",        "share",     "trophy",     "info"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const auto& [name, draw] : iconTable())
+            v.push_back(name);
+        return v;
+    }();
     return names;
 }
 
 bool UIPainter::icon(const std::string& name, Vec2 c, float size, const Vec4& col) {
-    const float s = size;
-    auto P = [&](float x, float y) { return c + Vec2(x, y) * s; };  // unit square, y down
-    const float line = 0.1f * s;
-    auto arrow = [&](float angle, bool shaft) {
-        Vec2 dir(std::cos(angle), std::sin(angle)), n(-dir.y, dir.x);
-        Vec2 tip = c + dir * (0.36f * s);
-        if (shaft) stroke(c - dir * (0.34f * s), tip - dir * (0.04f * s), line * 1.1f, col);
-        stroke(tip, tip - dir * (0.24f * s) + n * (0.24f * s), line * 1.1f, col);
-        stroke(tip, tip - dir * (0.24f * s) - n * (0.24f * s), line * 1.1f, col);
-    };
-    auto speaker = [&]() {
-        roundRect({c.x - 0.36f * s, c.y - 0.12f * s, 0.16f * s, 0.24f * s}, 0.03f * s, col);
-        triangle(P(-0.28f, -0.02f), P(0.0f, -0.3f), P(0.0f, 0.3f), col, 0.02f * s);
-        triangle(P(-0.28f, 0.02f), P(0.0f, -0.3f), P(0.0f, 0.3f), col, 0.02f * s);
-    };
-    static const std::map<std::string, int> index = [] {
-        std::map<std::string, int> m;
-        for (std::size_t i = 0; i < iconNames().size(); ++i)
-            m[iconNames()[i]] = static_cast<int>(i);
-        return m;
-    }();
-    auto it = index.find(name);
-    if (it == index.end()) return false;
-    switch (it->second) {
-        case 0:  // coin
-            circle(c, 0.45f * s, col);
-            circle(c, 0.33f * s, shade(col, 0.78f), 0.06f * s);
-            roundRect({c.x - 0.06f * s, c.y - 0.18f * s, 0.12f * s, 0.36f * s}, 0.05f * s,
-                      shade(col, 0.78f));
-            break;
-        case 1:  // lock
-            arc(P(0, -0.12f), 0.24f * s, 0.09f * s, {0, -1}, -0.02f * s, col);
-            stroke(P(-0.195f, -0.12f), P(-0.195f, 0.05f), 0.09f * s, col);
-            stroke(P(0.195f, -0.12f), P(0.195f, 0.05f), 0.09f * s, col);
-            roundRect({c.x - 0.34f * s, c.y - 0.02f * s, 0.68f * s, 0.48f * s}, 0.08f * s, col);
-            circle(P(0, 0.2f), 0.06f * s, shade(col, 0.55f));
-            break;
-        case 2:  // sound_on
-            speaker();
-            arc(P(0.02f, 0), 0.17f * s, 0.07f * s, {1, 0}, 0.06f * s, col);
-            arc(P(0.02f, 0), 0.33f * s, 0.07f * s, {1, 0}, 0.14f * s, col);
-            break;
-        case 3:  // sound_off
-            speaker();
-            stroke(P(0.12f, -0.14f), P(0.38f, 0.14f), line, col);
-            stroke(P(0.12f, 0.14f), P(0.38f, -0.14f), line, col);
-            break;
-        case 4:  // pause
-            roundRect({c.x - 0.3f * s, c.y - 0.36f * s, 0.2f * s, 0.72f * s}, 0.05f * s, col);
-            roundRect({c.x + 0.1f * s, c.y - 0.36f * s, 0.2f * s, 0.72f * s}, 0.05f * s, col);
-            break;
-        case 5:  // settings: a gear
-            for (int k = 0; k < 4; ++k)
-                rotatedBox(c, {0.44f * s, 0.085f * s}, k * kPi / 4, 0.03f * s, col);
-            circle(c, 0.33f * s, col, 0.15f * s);
-            break;
-        case 6:  // arrows: left and right
-            arrow(kPi, false);
-            arrow(0, false);
-            stroke(P(-0.34f, 0), P(0.34f, 0), line * 1.1f, col);
-            break;
-        case 7:
-            arrow(kPi, true);
-            break;
-        case 8:
-            arrow(0, true);
-            break;
-        case 9:
-            arrow(-kPi / 2, true);
-            break;
-        case 10:
-            arrow(kPi / 2, true);
-            break;
-        case 11:
-            star(c, 0.48f * s, col);
-            break;
-        case 12:  // play
-            triangle(P(-0.22f, -0.34f), P(-0.22f, 0.34f), P(0.34f, 0), col, 0.04f * s);
-            break;
-        case 13:  // close
-            stroke(P(-0.3f, -0.3f), P(0.3f, 0.3f), line * 1.3f, col);
-            stroke(P(-0.3f, 0.3f), P(0.3f, -0.3f), line * 1.3f, col);
-            break;
-        case 14:  // back: a bold chevron
-            stroke(P(0.1f, -0.32f), P(-0.18f, 0), line * 1.5f, col);
-            stroke(P(-0.18f, 0), P(0.1f, 0.32f), line * 1.5f, col);
-            break;
-        case 15:  // home
-            triangle(P(-0.44f, -0.02f), P(0.44f, -0.02f), P(0, -0.42f), col, 0.03f * s);
-            roundRect({c.x - 0.3f * s, c.y - 0.06f * s, 0.6f * s, 0.44f * s}, 0.04f * s, col);
-            roundRect({c.x - 0.08f * s, c.y + 0.12f * s, 0.16f * s, 0.26f * s}, 0.03f * s,
-                      shade(col, 0.6f));
-            break;
-        case 16: {  // restart: three quarters of a ring and its arrow head
-            arc(c, 0.34f * s, 0.1f * s, {-1, 1}, -0.19f * s, col);
-            Vec2 tip = P(0.33f, -0.05f);
-            triangle(tip + Vec2(-0.17f, 0) * s, tip + Vec2(0.15f, 0) * s,
-                     tip + Vec2(0.0f, 0.18f) * s, col, 0.01f * s);
-            break;
-        }
-        case 17:  // wheel (steering)
-            circle(c, 0.42f * s, col, 0.1f * s);
-            circle(c, 0.1f * s, col);
-            stroke(P(-0.36f, -0.02f), P(0.36f, -0.02f), line, col);
-            stroke(c, P(0, 0.36f), line, col);
-            break;
-        case 18:  // pedal
-            roundRect({c.x - 0.2f * s, c.y - 0.42f * s, 0.4f * s, 0.84f * s}, 0.08f * s, col);
-            for (int k = 0; k < 4; ++k)
-                stroke(P(-0.1f, -0.24f + k * 0.16f), P(0.1f, -0.24f + k * 0.16f), 0.05f * s,
-                       shade(col, 0.6f));
-            break;
-        case 19:  // cart
-            stroke(P(-0.44f, -0.3f), P(-0.3f, -0.3f), line * 0.9f, col);
-            stroke(P(-0.3f, -0.3f), P(-0.2f, 0.16f), line * 0.9f, col);
-            stroke(P(-0.2f, 0.16f), P(0.3f, 0.16f), line * 0.9f, col);
-            triangle(P(-0.27f, -0.18f), P(0.42f, -0.18f), P(0.3f, 0.08f), col, 0.02f * s);
-            triangle(P(-0.27f, -0.18f), P(-0.2f, 0.08f), P(0.3f, 0.08f), col, 0.02f * s);
-            circle(P(-0.14f, 0.32f), 0.08f * s, col);
-            circle(P(0.26f, 0.32f), 0.08f * s, col);
-            break;
-        case 20:  // tick
-            stroke(P(-0.32f, 0.02f), P(-0.1f, 0.26f), line * 1.4f, col);
-            stroke(P(-0.1f, 0.26f), P(0.34f, -0.26f), line * 1.4f, col);
-            break;
-        case 21:  // share
-            stroke(P(0.24f, -0.26f), P(-0.22f, 0), line * 0.8f, col);
-            stroke(P(0.24f, 0.26f), P(-0.22f, 0), line * 0.8f, col);
-            circle(P(0.24f, -0.26f), 0.13f * s, col);
-            circle(P(0.24f, 0.26f), 0.13f * s, col);
-            circle(P(-0.22f, 0), 0.13f * s, col);
-            break;
-        case 22:  // trophy
-            arc(P(-0.22f, -0.14f), 0.13f * s, 0.06f * s, {-1, 0}, 0.0f, col);
-            arc(P(0.22f, -0.14f), 0.13f * s, 0.06f * s, {1, 0}, 0.0f, col);
-            roundRect({c.x - 0.24f * s, c.y - 0.38f * s, 0.48f * s, 0.22f * s}, 0.02f * s, col);
-            triangle(P(-0.24f, -0.18f), P(0.24f, -0.18f), P(0, 0.16f), col, 0.04f * s);
-            roundRect({c.x - 0.05f * s, c.y + 0.05f * s, 0.1f * s, 0.2f * s}, 0, col);
-            roundRect({c.x - 0.2f * s, c.y + 0.25f * s, 0.4f * s, 0.13f * s}, 0.03f * s, col);
-            break;
-        case 23:  // info
-            circle(c, 0.42f * s, col, 0.08f * s);
-            circle(P(0, -0.18f), 0.065f * s, col);
-            roundRect({c.x - 0.055f * s, c.y - 0.06f * s, 0.11f * s, 0.3f * s}, 0.04f * s, col);
-            break;
-        default:
-            return false;
-    }
+    static const std::map<std::string, IconDraw> byName(iconTable().begin(), iconTable().end());
+    auto it = byName.find(name);
+    if (it == byName.end()) return false;
+    const IconPen pen{*this, c, size, col};
+    (pen.*(it->second))();
     return true;
 }
 

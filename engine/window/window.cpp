@@ -323,72 +323,107 @@ void Window::pump(Engine& engine) {
 
 void Window::handle(Engine& engine, const SDL_Event& e) {
     Input& in = engine.input();
-    auto pixels = [&](float nx, float ny) {
-        Vec2 s = size();
-        return Vec2(nx * s.x, ny * s.y);
-    };
-    // Mouse positions are in window points; the UI works in drawable pixels.
-    auto mouse = [&](int x, int y) {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        Vec2 s = size();
-        return Vec2(x * s.x / std::max(ww, 1), y * s.y / std::max(wh, 1));
-    };
-    auto& fingers = fingers_;
     switch (e.type) {
         case SDL_QUIT:
             engine.platform().quit();
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const char* name = keyName(e.key.keysym.sym);
-            bool down = e.type == SDL_KEYDOWN;
-            if (!name || (down && e.key.repeat)) break;
-            in.setKey(name, down);
-            if (down && e.key.keysym.sym == SDLK_F11) setFullscreen(!fullscreen_);
-            if (down && e.key.keysym.sym == SDLK_F12) screenshotRequested_ = true;
+        case SDL_KEYUP:
+            handleKey(in, e);
             break;
-        }
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            in.addMouseMotion(
-                Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
-            if (in.pointerHeld())
-                in.pushPointer({PointerEvent::Type::Move, mouse(e.motion.x, e.motion.y), 0});
-            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            in.pushPointer(
-                {e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Type::Down : PointerEvent::Type::Up,
-                 mouse(e.button.x, e.button.y), 0});
+            handleMouse(in, e);
             break;
-        case SDL_FINGERDOWN: {
-            int id = 1;
-            while (std::any_of(fingers.begin(), fingers.end(),
-                               [&](const auto& f) { return f.second == id; }))
-                ++id;
-            fingers[e.tfinger.fingerId] = id;
-            in.pushPointer({PointerEvent::Type::Down, pixels(e.tfinger.x, e.tfinger.y), id});
-            break;
-        }
+        case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-            if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end())
-                in.pushPointer(
-                    {PointerEvent::Type::Move, pixels(e.tfinger.x, e.tfinger.y), it->second});
-            break;
         case SDL_FINGERUP:
-            if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end()) {
-                in.pushPointer(
-                    {PointerEvent::Type::Up, pixels(e.tfinger.x, e.tfinger.y), it->second});
-                fingers.erase(it);
-            }
+            handleFinger(in, e);
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) in.setScreenSize(size());
-            exposed_ |= e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+            handleWindowEvent(in, e);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            handlePad(in, e);
+            break;
+        default:
+            break;
+    }
+}
+
+Vec2 Window::mousePixels(int x, int y) const {
+    // Mouse positions are in window points; the UI works in drawable pixels.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Vec2 s = size();
+    return Vec2(x * s.x / std::max(ww, 1), y * s.y / std::max(wh, 1));
+}
+
+Vec2 Window::touchPixels(float nx, float ny) const {
+    Vec2 s = size();
+    return Vec2(nx * s.x, ny * s.y);
+}
+
+void Window::handleKey(Input& in, const SDL_Event& e) {
+    const char* name = keyName(e.key.keysym.sym);
+    bool down = e.type == SDL_KEYDOWN;
+    if (!name || (down && e.key.repeat)) return;
+    in.setKey(name, down);
+    if (down && e.key.keysym.sym == SDLK_F11) setFullscreen(!fullscreen_);
+    if (down && e.key.keysym.sym == SDLK_F12) screenshotRequested_ = true;
+}
+
+void Window::handleMouse(Input& in, const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        in.addMouseMotion(
+            Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
+        if (in.pointerHeld())
+            in.pushPointer({PointerEvent::Type::Move, mousePixels(e.motion.x, e.motion.y), 0});
+        return;
+    }
+    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+    in.pushPointer(
+        {e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Type::Down : PointerEvent::Type::Up,
+         mousePixels(e.button.x, e.button.y), 0});
+}
+
+void Window::handleFinger(Input& in, const SDL_Event& e) {
+    auto& fingers = fingers_;
+    if (e.type == SDL_FINGERDOWN) {
+        // The lowest pointer id no finger holds.
+        int id = 1;
+        while (std::any_of(fingers.begin(), fingers.end(),
+                           [&](const auto& f) { return f.second == id; }))
+            ++id;
+        fingers[e.tfinger.fingerId] = id;
+        in.pushPointer({PointerEvent::Type::Down, touchPixels(e.tfinger.x, e.tfinger.y), id});
+        return;
+    }
+    auto it = fingers.find(e.tfinger.fingerId);
+    if (it == fingers.end()) return;
+    if (e.type == SDL_FINGERMOTION) {
+        in.pushPointer(
+            {PointerEvent::Type::Move, touchPixels(e.tfinger.x, e.tfinger.y), it->second});
+        return;
+    }
+    in.pushPointer({PointerEvent::Type::Up, touchPixels(e.tfinger.x, e.tfinger.y), it->second});
+    fingers.erase(it);
+}
+
+void Window::handleWindowEvent(Input& in, const SDL_Event& e) {
+    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) in.setScreenSize(size());
+    exposed_ |=
+        e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+void Window::handlePad(Input& in, const SDL_Event& e) {
+    switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
             openControllers();
             break;
@@ -404,31 +439,36 @@ void Window::handle(Engine& engine, const SDL_Event& e) {
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
-            switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX:
-                    in.setGamepadAxis("Horizontal", stick(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_LEFTY:
-                    in.setGamepadAxis("Vertical", -stick(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
-                    bool gas = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-                    bool pressed = e.caxis.value / 32767.0f > kTriggerPress;
-                    bool& state = gas ? triggerGas_ : triggerBrake_;
-                    if (pressed != state) in.setKey(gas ? "up" : "down", pressed);
-                    state = pressed;
-                    break;
-                }
-                default:
-                    break;
-            }
+            handlePadAxis(in, e);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (const char* key = padButtonKey(e.cbutton.button))
                 in.setKey(key, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
+        default:
+            break;
+    }
+}
+
+void Window::handlePadAxis(Input& in, const SDL_Event& e) {
+    switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            in.setGamepadAxis("Horizontal", stick(e.caxis.value));
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            in.setGamepadAxis("Vertical", -stick(e.caxis.value));
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
+            // The triggers press the gas and brake keys past a threshold.
+            bool gas = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            bool pressed = e.caxis.value / 32767.0f > kTriggerPress;
+            bool& state = gas ? triggerGas_ : triggerBrake_;
+            if (pressed != state) in.setKey(gas ? "up" : "down", pressed);
+            state = pressed;
+            break;
+        }
         default:
             break;
     }

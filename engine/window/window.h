@@ -22,6 +22,7 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
+class Input;
 class RectCopier;
 
 struct WindowOptions {
@@ -88,6 +89,16 @@ private:
     // Starts SDL video on a real display; throws "no display available (...)" otherwise.
     void openDisplay();
     void handle(Engine& engine, const SDL_Event& e);
+    // handle's parts, one per kind of event.
+    void handleKey(Input& in, const SDL_Event& e);
+    void handleMouse(Input& in, const SDL_Event& e);
+    void handleFinger(Input& in, const SDL_Event& e);
+    void handleWindowEvent(Input& in, const SDL_Event& e);
+    void handlePad(Input& in, const SDL_Event& e);
+    void handlePadAxis(Input& in, const SDL_Event& e);
+    // Drawable pixels of a mouse position (window points) and of a touch (0..1 across).
+    Vec2 mousePixels(int x, int y) const;
+    Vec2 touchPixels(float nx, float ny) const;
     void openInputDevices();
     void openControllers();
     void readSensors(Engine& engine);
