@@ -25,19 +25,22 @@ float at(const std::vector<float>& v, int i, float fallback) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[i] : fallback;
 }
 
-int countRings(const engine::Object& o) {
-    int n = o.getComponent<ring1>() ? 1 : 0;
+// Objects of the subtree, its root included, that `is` picks.
+template <class Pick>
+int countIn(const engine::Object& o, const Pick& is) {
+    int n = is(o) ? 1 : 0;
     for (const auto& c : o.children())
-        n += countRings(*c);
+        n += countIn(*c, is);
     return n;
 }
 
+bool isRing(const engine::Object& o) {
+    return o.getComponent<ring1>() != nullptr;
+}
+
 // Pickups that count towards a clear (the festival's sheaves) carry this tag.
-int countPickups(const engine::Object& o) {
-    int n = o.compareTag("Coins") ? 1 : 0;
-    for (const auto& c : o.children())
-        n += countPickups(*c);
-    return n;
+bool isPickup(const engine::Object& o) {
+    return o.compareTag("Coins");
 }
 
 }  // namespace
@@ -50,8 +53,8 @@ void LevelResults::start() {
     const int level = engine().store().getInt(keys::levelNum);
     if (c && level >= 0 && level < static_cast<int>(c->levels_objects.size()) &&
         c->levels_objects[level]) {
-        ringsTotal_ = countRings(*c->levels_objects[level]);
-        hasPickups_ = countPickups(*c->levels_objects[level]) > 0;
+        ringsTotal_ = countIn(*c->levels_objects[level], isRing);
+        hasPickups_ = countIn(*c->levels_objects[level], isPickup) > 0;
     }
     showProgress();
 }

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/render/components.h"
+#include "engine/render/material.h"
 #include "engine/terrain/terrain.h"
 
 namespace engine::render_detail {
@@ -38,6 +41,17 @@ inline void streamArrayBuffer(std::size_t& capacity, const void* data, std::size
 }
 
 inline unsigned gNextGeneration = 1;
+
+// The render target of this size from a small pool, made when missing. Only the latest `keep`
+// sizes stay: a resize leaves old ones behind otherwise.
+inline RenderTexture& pooledTarget(std::vector<std::unique_ptr<RenderTexture>>& pool, int w, int h,
+                                   std::size_t keep) {
+    for (auto& t : pool)
+        if (t->width() == w && t->height() == h) return *t;
+    if (pool.size() >= keep) pool.erase(pool.begin());
+    pool.push_back(std::make_unique<RenderTexture>(w, h, true));
+    return *pool.back();
+}
 
 inline Vec3 rgb(const Colour& c) {
     return {c.r, c.g, c.b};

@@ -370,12 +370,8 @@ void Renderer::present(Vec2 screen) {
 }
 
 RenderTexture& Renderer::sceneTarget(int w, int h) {
-    for (auto& t : sceneTargets_)
-        if (t->width() == w && t->height() == h) return *t;
-    // Five scales at one window size; a resize leaves old ones behind otherwise.
-    if (sceneTargets_.size() >= 6) sceneTargets_.erase(sceneTargets_.begin());
-    sceneTargets_.push_back(std::make_unique<RenderTexture>(w, h, true));
-    return *sceneTargets_.back();
+    // Five scales at one window size, and one to spare.
+    return pooledTarget(sceneTargets_, w, h, 6);
 }
 
 void Renderer::compositeScene(RenderTexture& scene, Vec2 screen) {

@@ -87,12 +87,7 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
 }
 
 RenderTexture& Renderer::cameraTarget(int w, int h) {
-    for (auto& t : cameraTargets_)
-        if (t->width() == w && t->height() == h) return *t;
-    // Only the latest sizes are kept: a resize leaves old ones behind otherwise.
-    if (cameraTargets_.size() >= 4) cameraTargets_.erase(cameraTargets_.begin());
-    cameraTargets_.push_back(std::make_unique<RenderTexture>(w, h, true));
-    return *cameraTargets_.back();
+    return pooledTarget(cameraTargets_, w, h, 4);
 }
 
 bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {

@@ -3,22 +3,17 @@
 // pickup counter on a body; and every one of the game's trigger components is used somewhere.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/game.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/physics/physics.h"
-#include "engine/scene/scene_file.h"
 #include "engine/terrain/terrain.h"
 #include "game/level_results.h"
 #include "game/play_scene_code.h"
 #include "game/triggers.h"
+#include "tests/levels/level_session.h"
 
 namespace {
 
@@ -66,30 +61,10 @@ void visit(const engine::Object& o, std::map<std::string, int>& uses,
         visit(*child, uses, misplaced);
 }
 
-// The gameplay scene, loaded and awake, on a store of its own.
-class LevelScene {
-public:
-    LevelScene() {
-        engine::Log::clearSinks();
-        engine::Log::toMemory();
-        app::registerAll();
-        e.setStore(std::make_unique<engine::Store>(
-            (std::filesystem::path(testing::TempDir()) / "level_scene.json").string()));
-        e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
-        e.addSystem(std::make_unique<engine::AudioSystem>(e, engine::AudioSystem::Device::Null));
-        engine::SceneFiles files(FT_CONTENT_DIR);
-        e.scenes().setBuildList(files.readBuildList());
-        e.scenes().setLoader(files.loader());
-        e.loadSceneNow(e.scenes().indexOf("level1"));
-        e.frame(0.02f);
-    }
-    engine::Engine e;
-};
-
 // Every level can earn each star: two stars need less time left than three, and three stars
 // can be had with time on the clock.
 TEST(LevelContent, EveryLevelHasReachableStars) {
-    LevelScene scene;
+    levels_test::LevelSession scene(0, 0, "level_scene", 0.02f);
     auto* controller = game::play_scene_code::instance;
     auto* results = game::LevelResults::instance;
     ASSERT_TRUE(controller && results);
@@ -105,18 +80,8 @@ TEST(LevelContent, EveryLevelHasReachableStars) {
 }
 
 TEST(LevelContent, EveryTriggerComponentIsUsedAndSitsOnWhatItReactsTo) {
-    engine::Log::clearSinks();
-    engine::Log::toMemory();
-    engine::Engine e;
-    app::registerAll();
-    e.setStore(std::make_unique<engine::Store>(
-        (std::filesystem::path(testing::TempDir()) / "level_content.json").string()));
-    e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
-    e.addSystem(std::make_unique<engine::AudioSystem>(e, engine::AudioSystem::Device::Null));
-    engine::SceneFiles files(FT_CONTENT_DIR);
-    e.scenes().setBuildList(files.readBuildList());
-    e.scenes().setLoader(files.loader());
-    e.loadSceneNow(e.scenes().indexOf("level1"));
+    levels_test::LevelSession scene(0, 0, "level_content", 0.02f);
+    engine::Engine& e = scene.engine;
 
     std::map<std::string, int> uses;
     std::vector<std::string> misplaced;
@@ -152,17 +117,9 @@ void standingPoints(const engine::Object& o, std::vector<StandingPoint>& out) {
 }
 
 TEST(LevelContent, TheGeneratorsGroundIsTheEnginesGround) {
-    engine::Log::clearSinks();
-    engine::Log::toMemory();
-    engine::Engine e;
-    app::registerAll();
-    e.setStore(std::make_unique<engine::Store>(
-        (std::filesystem::path(testing::TempDir()) / "level_ground.json").string()));
-    auto* physics = e.addSystem(std::make_unique<engine::PhysicsSystem>(e));
-    engine::SceneFiles files(FT_CONTENT_DIR);
-    e.scenes().setBuildList(files.readBuildList());
-    e.scenes().setLoader(files.loader());
-    e.loadSceneNow(e.scenes().indexOf("level1"));
+    levels_test::LevelSession scene(0, 0, "level_ground", 0.02f);
+    engine::Engine& e = scene.engine;
+    engine::PhysicsSystem* physics = scene.physics;
 
     engine::Object* ground = e.find("Ground");
     ASSERT_NE(ground, nullptr);

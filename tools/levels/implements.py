@@ -16,9 +16,11 @@ class Frame:
     def __init__(self, cargo_h, cargo_z, rear, front, width, truck=False):
         self.cargo_h, self.cargo_z = cargo_h, cargo_z
         self.rear, self.front, self.w, self.truck = rear, front, width, truck
-        # Loads ride on the truck's own bed; a tractor pulls them on a trailer.
+        # A trailer's bed centre, hitched behind the body. Loads ride on the truck's own bed; a
+        # tractor pulls them on a trailer.
+        self.trailer_z = rear - 1.6
         self.bed_top = 1.06 if truck else 0.7
-        self.bed_z = -0.95 if truck else rear - 1.6
+        self.bed_z = -0.95 if truck else self.trailer_z
 
     def part(self, name, x, h, z, scale, shape, colour, rot=None):
         return obj(name, [x, h - self.cargo_h, z - self.cargo_z], rot, scale,
@@ -37,7 +39,7 @@ def trailer_parts(f, colour=TROLLEY_BROWN, boards=False, towed=False):
     carries loads on its own bed and tows only when the trailer itself is the task."""
     if f.truck and not towed:
         return []
-    zb, w = f.rear - 1.6, f.w
+    zb, w = f.trailer_z, f.w
     parts = [f.part("Bed", 0, 0.62, zb, [w, 0.16, 2.6], "box", colour),
              f.part("Drawbar", 0, 0.52, f.rear - 0.2, [0.14, 0.1, 0.5], "box", "#333333")]
     for side, sx in (("L", -1), ("R", 1)):

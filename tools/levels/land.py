@@ -65,6 +65,7 @@ def yard_objects():
     k.append(obj("Workshop", [28, 0, -30], [0, 90, 0], [10, 7, 14], template="House",
                  overrides={"Walls": {"components": {"MeshRenderer": {"colour": "#d7c9a7"}}},
                             "Roof": {"components": {"MeshRenderer": {"colour": "#59636b"}}}}))
+    # The mower that level 6 hitches, its bar along x from the prop's origin.
     k.append(obj("Cutter", [16, 0, -24], children=cutter(prop_frame(width=0.0, rear=-0.9))))
     # Trolley park: two trailers parked in a row.
     for i in range(2):

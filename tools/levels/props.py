@@ -58,14 +58,12 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None, cleared=()
     """A ring to drive through and its yellow marker (shown once passed). With a worked strip,
     passing the ring shows it and takes away what the task removes from it (`cleared`); that
     component comes first, as the ring switches itself off."""
-    work = []
-    if strip:
-        work = [{"type": "FieldWork", "worked": ["../" + strip["name"]]}]
-        if cleared:
-            work[0]["cleared"] = list(cleared)
+    work = {"type": "FieldWork", "worked": ["../" + strip["name"]]} if strip else None
+    if work and cleared:
+        work["cleared"] = list(cleared)
     ring = obj(name, [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 6.0,
                comps=[mesh("ring", "#36c3ff", "emissive"),
-                      box_col((0.9, 0.9, 0.5), trigger=True)] + work + [
+                      box_col((0.9, 0.9, 0.5), trigger=True)] + ([work] if work else []) + [
                       {"type": "ring1", "Yellow": "../" + name + "Yellow",
                        "Next": [nxt] if nxt else [],
                        "previousYellow": [prev_yellow] if prev_yellow else []}],

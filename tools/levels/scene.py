@@ -51,8 +51,8 @@ def level_roots():
                  "waypoints": ["Route/WP%02d" % i for i in range(len(wps))]}
         if not loading and not finish:  # the way to go is to the nearest pickup
             route["pickups"] = [p["name"] for p in parts if p.get("template") == "Sheaf"]
-        roots.append(obj("Level%d" % L["n"], active=False, comps=[route] + level_looks(L["n"], L.get("harvested", ())),
-                         children=parts))
+        comps = [route] + level_looks(L["n"], L["harvested"])
+        roots.append(obj("Level%d" % L["n"], active=False, comps=comps, children=parts))
     return obj("Levels", children=roots)
 
 

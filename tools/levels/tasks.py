@@ -19,9 +19,10 @@ from .widgets import label, panel
 LEVELS = []
 
 
-def level(n, title, route, build, limit, spacing=12.0):
+def level(n, title, route, build, limit, spacing=12.0, harvested=()):
+    """`harvested`: paths of plants the level takes off the shared fields while it plays."""
     LEVELS.append({"n": n, "title": title, "route": route, "build": build, "limit": limit,
-                   "spacing": spacing})
+                   "spacing": spacing, "harvested": list(harvested)})
 
 
 def serp(xs, z0, z1, headland=9.0):
@@ -377,10 +378,10 @@ def build_l19(L):
     return parts, None, None
 
 
-level(19, "harvest festival", l19_route(), build_l19, 135, spacing=6.0)
 # The sheaves lie where the wheat was cut: the rows are stubble while the festival plays.
-LEVELS[-1]["harvested"] = [c for z in SHEAF_ROWS
-                           for c in crops_on_strip((SHEAF_X0 - 6, z), (SHEAF_X1 + 6, z), 5.0)]
+level(19, "harvest festival", l19_route(), build_l19, 135, spacing=6.0,
+      harvested=[c for z in SHEAF_ROWS
+                 for c in crops_on_strip((SHEAF_X0 - 6, z), (SHEAF_X1 + 6, z), 5.0)])
 
 
 TASKS = {
