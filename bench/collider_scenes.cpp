@@ -53,9 +53,18 @@ struct Scenes {
         auto t2 = std::chrono::steady_clock::now();
         change = std::chrono::duration<double>(t1 - t0).count();
         step = std::chrono::duration<double>(t2 - t1).count();
+        // The steps after: Bullet moves the new boxes to its still tree over them.
+        settle = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto a = std::chrono::steady_clock::now();
+            e.frame(0.02f);
+            settle = std::max(
+                settle,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+        }
         return change + step;
     }
-    double change = 0, step = 0;
+    double change = 0, step = 0, settle = 0;
     fs::path dir;
     engine::Engine e;
     engine::SceneFiles files;
@@ -67,6 +76,7 @@ void BM_LoadColliders(benchmark::State& state) {
         state.SetIterationTime(s.seconds(1));
         state.counters["change_ms"] = s.change * 1e3;
         state.counters["step_ms"] = s.step * 1e3;
+        state.counters["next_steps_max_ms"] = s.settle * 1e3;
         s.seconds(0);
     }
     state.counters["colliders"] = static_cast<double>(state.range(0));

@@ -1,6 +1,7 @@
 // Building Bullet bodies from colliders and rigid bodies, and taking them out of the world.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics/physics_world.h"
 
@@ -42,19 +43,65 @@ void PhysicsSystem::Impl::sync() {
         auto keys = std::move(dirtyKeys);
         dirtyKeys.clear();
         dirtyKeySet.clear();
-        for (Object* k : keys)
-            rebuild(k);
-        if (keys.size() >= kLargeBatch) rebalanceIn = kStagesToSettle;
+        if (keys.size() >= kLargeBatch)
+            rebuildBatch(keys);
+        else
+            for (Object* k : keys)
+                rebuild(k);
     }
 }
 
-// Bullet files still bodies into its tree one at a time over the steps after they come;
-// thousands in a row (a scene load) make it lopsided, and then every removal walks its
-// depth. Once they have settled, the tree is rebuilt balanced.
-void PhysicsSystem::Impl::rebalanceAfterBatch() {
-    if (rebalanceIn == 0 || --rebalanceIn > 0) return;
-    broadphase.m_sets[0].optimizeTopDown();
-    broadphase.m_sets[1].optimizeTopDown();
+namespace {
+
+// A well-mixed 64-bit hash (splitmix64's finaliser): the same order on every platform.
+std::uint64_t scramble(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+// A scene load brings thousands of still colliders at once. Bullet's tree files each new box
+// beside the nearest one it finds going down; boxes that come in the order they stand in (a
+// row, a grid, a fence) grow it into a deep ladder, and every later insert, query and removal
+// walks its depth. So a batch's still bodies go in together, in an order that is the same on
+// every run but spread over the ground: small cells of neighbours in a scrambled order (the
+// tree's top stays shallow), the bodies of one cell one after another in a scrambled order
+// (their walks down share a path that stays in the cache). The pair search is deferred to one
+// pass over the whole batch instead of one query per new box.
+void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& keys) {
+    batching = true;
+    for (Object* k : keys)
+        rebuild(k);
+    batching = false;
+    if (pendingFixed.empty()) return;
+
+    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const Body* b : pendingFixed) {
+        lo = glm::min(lo, b->lastPos);
+        hi = glm::max(hi, b->lastPos);
+    }
+    constexpr float kPerCell = 16;
+    const float cells =
+        std::max(1.0f, std::sqrt(static_cast<float>(pendingFixed.size()) / kPerCell));
+    const Vec3 toCell = (cells - 0.001f) / glm::max(hi - lo, Vec3(1e-3f));
+    std::vector<std::pair<std::uint64_t, Body*>> order;
+    order.reserve(pendingFixed.size());
+    for (Body* b : pendingFixed) {
+        Vec3 q = (b->lastPos - lo) * toCell;
+        auto cell = static_cast<std::uint64_t>(q.x) << 32 | static_cast<std::uint64_t>(q.z);
+        order.emplace_back((scramble(cell) & ~0xfffffull) | (scramble(b->id) & 0xfffffull), b);
+    }
+    pendingFixed.clear();
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    broadphase.m_deferedcollide = true;
+    for (auto& [rank, b] : order)
+        addFixed(*b);
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    broadphase.m_deferedcollide = false;
 }
 
 std::uint64_t PhysicsSystem::Impl::idFor(const Object* key) {
@@ -192,7 +239,9 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
         addColliderRecord(b, c, inv);
 
     if (!b.solids.empty() || rb) {
-        b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+        // A tree over the children pays off only for many; each tree is an allocation of its own.
+        b.compound = std::make_unique<btCompoundShape>(b.solids.size() > kTreeChildren,
+                                                       static_cast<int>(b.solids.size()));
         for (auto& s : b.solids)
             b.compound->addChildShape(s->local, s->shape.get());
     }
@@ -223,7 +272,6 @@ void PhysicsSystem::Impl::addColliderRecord(Body& b, Collider* c, const btTransf
     rec->local = c->isTrigger ? btTransform::getIdentity() : inv * pose;
     rec->shape = makeShape(*rec, *c, b.dynamic && !c->isTrigger);
     if (!rec->shape) return;
-    rec->proxy.setCollisionShape(rec->shape.get());
     rec->lastPos = c->object().transform().position();
     rec->lastRot = c->object().transform().rotation();
     if (c->isTrigger) {
@@ -256,6 +304,13 @@ void PhysicsSystem::Impl::buildFixed(Body& b, const btTransform& frame) {
     b.fixed->setUserIndex(kBodyTag);
     b.fixed->setUserPointer(&b);
     b.fixed->setFriction(0.8f);
+    if (batching)
+        pendingFixed.push_back(&b);
+    else
+        addFixed(b);
+}
+
+void PhysicsSystem::Impl::addFixed(Body& b) {
     world.addCollisionObject(b.fixed.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }

@@ -81,7 +81,9 @@ void PhysicsSystem::Impl::postStep() {
     }
 }
 
-void PhysicsSystem::Impl::moveTriggers() {
+// Whether any trigger volume moved: only then do the overlap lists need another pass.
+bool PhysicsSystem::Impl::moveTriggers() {
+    bool moved = false;
     for (auto& bp : bodies)
         for (auto& t : bp->triggers) {
             if (!t->c) continue;
@@ -96,7 +98,9 @@ void PhysicsSystem::Impl::moveTriggers() {
             t->lastRot = rot;
             t->ghost->setWorldTransform(colliderWorld(*t->c) * t->local);
             world.updateSingleAabb(t->ghost.get());
+            moved = true;
         }
+    return moved;
 }
 
 struct PhysicsSystem::Impl::Overlap final : btCollisionWorld::ContactResultCallback {
@@ -108,9 +112,10 @@ struct PhysicsSystem::Impl::Overlap final : btCollisionWorld::ContactResultCallb
     }
 };
 
-void PhysicsSystem::Impl::findTriggerEntries() {
-    // The overlap lists must see this step's poses.
-    broadphase.calculateOverlappingPairs(&dispatcher);
+void PhysicsSystem::Impl::findTriggerEntries(bool triggersMoved) {
+    // The overlap lists must see this step's poses. The step's own pass saw every box but those
+    // of the triggers moved since; another pass over the whole world is needed only for them.
+    if (triggersMoved) broadphase.calculateOverlappingPairs(&dispatcher);
     triggerPairsNow.clear();
     for (auto& bp : bodies)
         for (auto& t : bp->triggers) {
@@ -131,9 +136,10 @@ void PhysicsSystem::Impl::findTriggerEntries() {
                     btVector3 sMin, sMax;
                     s->shape->getAabb(w, sMin, sMax);
                     if (!TestAabbAgainstAabb2(tMin, tMax, sMin, sMax)) continue;
-                    s->proxy.setWorldTransform(w);
+                    probe.setCollisionShape(s->shape.get());
+                    probe.setWorldTransform(w);
                     Overlap cb;
-                    world.contactPairTest(&g, &s->proxy, cb);
+                    world.contactPairTest(&g, &probe, cb);
                     if (!cb.hit) continue;
                     triggerPairsNow.emplace_back(t->id, s->id);
                     if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(),
@@ -204,10 +210,8 @@ void PhysicsSystem::Impl::step(float dt) {
     sync();
     preStep(dt);
     world.stepSimulation(dt, 0, dt);
-    rebalanceAfterBatch();
     postStep();
-    moveTriggers();
-    findTriggerEntries();
+    findTriggerEntries(moveTriggers());
     findContactStarts();
     deliver();
 }

@@ -67,8 +67,7 @@ struct PhysicsSystem::Impl {
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleMesh> mesh;
         std::vector<float> heights;
-        btTransform local;        // in the body's frame
-        btCollisionObject proxy;  // the shape alone, for per-collider trigger tests
+        btTransform local;  // in the body's frame
         std::unique_ptr<btGhostObject> ghost;
         Vec3 lastPos{0, 0, 0};
         Quat lastRot{1, 0, 0, 0};
@@ -142,8 +141,11 @@ struct PhysicsSystem::Impl {
     // so removing many is linear rather than a scan of all the others per one.
     std::vector<Reg> regs;
     static constexpr std::size_t kLargeBatch = 1024;
-    static constexpr int kStagesToSettle = 3;  // Bullet moves new boxes over two steps
-    int rebalanceIn = 0;
+    static constexpr std::size_t kTreeChildren = 8;
+    // While a large batch is built, its still bodies wait here and go into the world together
+    // (addBatch), so the broadphase tree is built in one go rather than grown one by one.
+    bool batching = false;
+    std::vector<Body*> pendingFixed;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
     // The colliders whose body each key object is, as registered.
@@ -163,6 +165,7 @@ struct PhysicsSystem::Impl {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs, triggerPairsNow;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> contactPairs, contactPairsNow;
     std::vector<TriggerEvent> triggerEvents;
+    btCollisionObject probe;  // stands for one solid collider alone in the trigger tests
     std::vector<ContactEvent> contactEvents;
 
     Impl(Engine& e, PhysicsSystem& o);
@@ -191,7 +194,8 @@ struct PhysicsSystem::Impl {
     static RigidBody* liveBodyOn(const Object& o);
     static Object* resolveKey(Collider& c);
     void sync();
-    void rebalanceAfterBatch();
+    void rebuildBatch(const std::vector<Object*>& keys);
+    void addFixed(Body& b);
     std::uint64_t idFor(const Object* key);
     void removeFromWorld(Body& b);
     void removeBody(Body* b);
@@ -220,8 +224,8 @@ struct PhysicsSystem::Impl {
     void preStep(float dt);
     void moveBody(Body& b, const Vec3& pos, const Quat& rot);
     void postStep();
-    void moveTriggers();
-    void findTriggerEntries();
+    bool moveTriggers();
+    void findTriggerEntries(bool triggersMoved);
     void findContactStarts();
     void deliver();
     void step(float dt);
