@@ -300,3 +300,38 @@ TEST_F(PhysicsTest, NothingMovesWhileTimeStands) {
 }
 
 }  // namespace
+
+// A scene load brings thousands of still colliders in one go, and they go into the world as a
+// batch of their own: each must still carry what rests on it, answer rays and let a moving
+// body enter the volumes among them, exactly as a handful would.
+TEST_F(PhysicsTest, AThousandsStrongLoadOfStillCollidersActsAsFewWould) {
+    constexpr int kSide = 40;  // 1600 boxes: well past what counts as a batch
+    auto at = [](int i, int j) { return Vec3{3.0f * i, 0, 3.0f * j}; };
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j) {
+            auto* b = engine.createObject("B" + std::to_string(i) + "_" + std::to_string(j));
+            b->transform().setPosition(at(i, j));
+            b->addComponent<engine::BoxCollider>();
+        }
+    std::vector<engine::Object*> zones;
+    for (int i = 0; i < 5; ++i)  // volumes in a lane above the boxes of row 7
+        zones.push_back(
+            volume("Zone" + std::to_string(i), at(4 + 6 * i, 7) + Vec3{0, 3, 0}, {1, 1, 1}));
+    auto* resting = crate("Resting", at(31, 17) + Vec3{0, 1.0f, 0});
+    auto* car = crate("Car", at(0, 7) + Vec3{0, 3, 0});
+    car->getComponent<engine::RigidBody>()->useGravity = false;
+    frames(2);
+    car->getComponent<engine::RigidBody>()->setVelocity({30, 0, 0});
+    frames(210);  // 3.5 s: past the last volume
+
+    ASSERT_GT(car->transform().position().x, 90.0f);
+    EXPECT_NEAR(resting->transform().position().y, 1.0f, 0.02f) << "fell through its box";
+    for (auto* z : zones)
+        EXPECT_EQ(z->getComponent<Recorder>()->triggers.size(), 1u) << z->name();
+    for (auto [i, j] : {std::pair{0, 0}, {39, 39}, {13, 29}, {26, 2}}) {
+        auto hit = physics->raycast(at(i, j) + Vec3{0, 10, 0}, {0, -1, 0}, 20);
+        ASSERT_TRUE(hit) << i << "," << j;
+        EXPECT_EQ(hit->object->name(), "B" + std::to_string(i) + "_" + std::to_string(j));
+        EXPECT_NEAR(hit->distance, 9.5f, 0.02f);
+    }
+}
