@@ -397,6 +397,7 @@ bool Session::step(bool paceBySleeping) {
 
 int Session::finish() {
     if (status_) return *status_;
+    if (o_.stateHash) std::cout << engine::stateHashLine(*engine_) << std::endl;
     if (o_.demo && !screen_) return demo_ == DemoState::Cleared ? 0 : 1;
     engine_->store().flush();
     return 0;

@@ -68,6 +68,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--camera", o.camera,
                    "hold the main camera at X Y Z PITCH YAW (metres, degrees), for screenshots")
         ->expected(5);
+    cli.add_flag("--state-hash", o.stateHash,
+                 "print \"state hash: <16 hex digits>\" of the whole game state at exit");
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         cli.parse(argc, argv);
@@ -75,6 +77,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         return cli.exit(e);
     }
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 3;
+    if (o.stateHash && !o.script.empty()) {
+        // A scenario's last line is its totals; it prints the hash where it asks for it.
+        std::cerr << "farm-tractor: --state-hash does not go with --script; a scenario prints "
+                     "the hash with its state-hash command\n";
+        return 2;
+    }
     if (o.freshData && o.dataDir.empty()) {
         // Never clear a player's own saved progress by accident.
         std::cerr << "farm-tractor: --fresh-data needs --data-dir (it would clear your saved "

@@ -26,6 +26,7 @@ struct Options {
     std::string contentDir;     // where content/ is
     std::string ads = "test";   // "test": test ads; "none": every ad load fails to fill
     std::vector<float> camera;  // x, y, z, pitch, yaw: hold the main camera there
+    bool stateHash = false;     // print the whole state's hash at exit
 };
 
 // The largest scenario file --script reads.

@@ -13,6 +13,7 @@ class ComponentInfo;
 class Engine;
 class Object;
 class Routine;
+class StateHash;
 class Transform;
 
 // The other side of a trigger entry: the object that owns the other collider.
@@ -60,6 +61,9 @@ public:
 
     // A scene-file check after every field is set; a non-empty result refuses the file.
     virtual std::string validate() const { return {}; }
+    // What a component holds beyond its registered fields that a run changes (a rigid body's
+    // velocities), for the state hash.
+    virtual void hashState(StateHash&) const {}
 
 private:
     friend class Engine;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -18,6 +19,12 @@ Vec3 Random::insideUnitSphere() {
         Vec3 p{range(-1, 1), range(-1, 1), range(-1, 1)};
         if (glm::dot(p, p) <= 1.0f) return p;
     }
+}
+
+void Random::hashInto(StateHash& h) const {
+    std::ostringstream state;
+    state << gen_;
+    h.text(state.str());
 }
 
 Engine::Engine() : store_(std::make_unique<Store>()) {
@@ -385,6 +392,7 @@ void Engine::frame(float unscaledDelta) {
     }
     // A long stall does not make the game run in fast-forward afterwards.
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = std::fmod(fixedAccumulator_, 0.02);
+    lastFixedSteps_ = steps;
 
     // 4. Start, then update.
     runStarts();

@@ -20,6 +20,7 @@
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
 #include "engine/core/settings.h"
+#include "engine/core/state_hash.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
@@ -35,6 +36,7 @@ public:
     float range(float a, float b) { return a + (b - a) * value(); }
     Vec3 insideUnitSphere();
     void seed(unsigned s) { gen_.seed(s); }
+    void hashInto(StateHash& h) const;
 
 private:
     std::mt19937 gen_;
@@ -125,6 +127,9 @@ public:
 
     // One frame of `unscaledDelta` seconds.
     void frame(float unscaledDelta);
+    // Fixed steps the last frame ran, and the scaled time waiting for the next one.
+    int lastFixedSteps() const { return lastFixedSteps_; }
+    double fixedRemainder() const { return fixedAccumulator_; }
     // The frame's hooks for the loop: drawing runs here when a window exists.
     void setDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
 
@@ -166,6 +171,7 @@ private:
     std::vector<Object*> toDestroy_;
     std::vector<Component*> componentsToDestroy_;
     double fixedAccumulator_ = 0;
+    int lastFixedSteps_ = 0;
     bool inFrame_ = false;
 };
 

@@ -4,7 +4,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/registry.h"
+#include "engine/core/state_hash.h"
 
 namespace engine {
 
@@ -60,6 +62,22 @@ void Scheduler::drop(const Component& owner) {
     for (auto& e : added_)
         if (e.owner == &owner) e.dead = true;
     if (!firing_) std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+}
+
+void Scheduler::hashInto(StateHash& h) const {
+    h.f64(now_);
+    auto entry = [&h](const Entry& e) {
+        if (e.dead) return;
+        h.reference(&e.owner->object());
+        h.text(e.owner->info().name);
+        h.text(e.operation);
+        h.f64(e.due);
+        h.f32(e.interval);
+    };
+    for (auto& e : entries_)
+        entry(e);
+    for (auto& e : added_)
+        entry(e);
 }
 
 std::size_t Scheduler::countFor(const Component& owner) const {

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Component;
+class StateHash;
 
 class Scheduler {
 public:
@@ -30,6 +31,9 @@ public:
     std::size_t size() const { return entries_.size(); }
     std::size_t countFor(const Component& owner) const;
     double now() const { return now_; }
+    // The clock and every pending call (its owner's path and class, what and when), in the
+    // order they were scheduled.
+    void hashInto(StateHash& h) const;
 
 private:
     struct Entry {

@@ -51,6 +51,8 @@ public:
     // True once the physics world holds this body.
     bool simulated() const;
 
+    void hashState(StateHash& h) const override;
+
     ~RigidBody() override;
     static void describe(ComponentType<RigidBody>& t);
 

@@ -2,6 +2,7 @@
 // RigidBody's world-facing calls.
 #include <stdexcept>
 
+#include "engine/core/state_hash.h"
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -229,6 +230,12 @@ void RigidBody::addTorque(const Vec3& t) {
 Vec3 RigidBody::worldCenterOfMass() const {
     if (auto* b = simulatedBody(system_, *this, false)) return gl(b->getCenterOfMassPosition());
     return transform().transformPoint(centerOfMass);
+}
+
+void RigidBody::hashState(StateHash& h) const {
+    h.boolean(simulated());
+    h.vec(velocity());
+    h.vec(angularVelocity());
 }
 
 bool RigidBody::simulated() const {

@@ -297,6 +297,10 @@ void screenshot(ScenarioStep& s) {
         r.screenshot()(s.t[1].text);
 }
 
+void stateHash(ScenarioStep& s) {
+    std::cout << stateHashLine(s.engine()) << "\n";
+}
+
 }  // namespace
 
 void addBuiltinCommands(ScenarioRunner& r) {
@@ -327,6 +331,7 @@ void addBuiltinCommands(ScenarioRunner& r) {
     r.addCommand("timescale", timescale);
     r.addCommand("dump", dump);
     r.addCommand("screenshot", screenshot);
+    r.addCommand("state-hash", stateHash);
 }
 
 }  // namespace engine::scenario

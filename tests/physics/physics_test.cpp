@@ -1,6 +1,7 @@
 // Bodies, trigger entries, contact starts and ray casts on small scenes built in code.
 #include <gtest/gtest.h>
 
+#include "engine/core/state_hash.h"
 #include "engine/physics/physics.h"
 #include "engine/terrain/terrain.h"
 #include "tests/support/engine_fixture.h"
@@ -297,6 +298,21 @@ TEST_F(PhysicsTest, NothingMovesWhileTimeStands) {
     engine.time().setScale(0);
     frames(60);
     EXPECT_FLOAT_EQ(box->transform().position().y, 3.0f);
+}
+
+// The state hash sees a body's motion, not only where it is: two runs that part only in a
+// velocity would part in position a step later.
+TEST_F(PhysicsTest, ABodysVelocitiesAreInTheStateHash) {
+    ground();
+    auto* box = crate("Box", {0, 3, 0});
+    frames(1);
+    auto* rb = box->getComponent<engine::RigidBody>();
+    const std::uint64_t still = engine::stateHash(engine);
+    rb->setVelocity(rb->velocity() + Vec3{0, 0, 1e-3f});
+    const std::uint64_t moving = engine::stateHash(engine);
+    EXPECT_NE(still, moving);
+    rb->setAngularVelocity({0, 0.5f, 0});
+    EXPECT_NE(moving, engine::stateHash(engine));
 }
 
 }  // namespace
