@@ -8,6 +8,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/render/gl_state.h"
+
 namespace engine::gl {
 
 namespace {
@@ -104,6 +106,26 @@ void Program::set(const std::string& u, const Mat4& m) {
 }
 void Program::set(const std::string& u, const glm::mat3& m) {
     if (int l = location(u); l >= 0) glUniformMatrix3fv(l, 1, GL_FALSE, glm::value_ptr(m));
+}
+
+LazyProgram::LazyProgram(GlState& state, const char* name, const char* vertex, const char* fragment,
+                         const char* sampler, int unit)
+    : state_(&state),
+      name_(name),
+      vertex_(vertex),
+      fragment_(fragment),
+      sampler_(sampler),
+      unit_(unit) {}
+
+Program& LazyProgram::operator*() {
+    if (!program_) {
+        program_ = std::make_unique<Program>(name_, vertex_, fragment_);
+        if (sampler_) {
+            state_->useProgram(*program_);
+            program_->set(sampler_, unit_);
+        }
+    }
+    return *program_;
 }
 
 }  // namespace engine::gl

@@ -2,10 +2,15 @@
 // GlState::useProgram; set() writes to the current program.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "engine/core/math.h"
+
+namespace engine {
+class GlState;
+}
 
 namespace engine::gl {
 
@@ -34,6 +39,24 @@ private:
     std::string name_;
     unsigned id_ = 0;
     std::unordered_map<std::string, int> locations_;
+};
+
+// A program compiled when first used: a scene that never draws water, particles, projectors
+// or post passes does not pay for compiling them at start-up. With a sampler named, the
+// program is made current through `state` once compiled and that sampler set to `unit`.
+class LazyProgram {
+public:
+    LazyProgram() = default;
+    LazyProgram(GlState& state, const char* name, const char* vertex, const char* fragment,
+                const char* sampler = nullptr, int unit = 0);
+    Program& operator*();
+    Program* operator->() { return &**this; }
+
+private:
+    GlState* state_ = nullptr;
+    const char *name_ = nullptr, *vertex_ = nullptr, *fragment_ = nullptr, *sampler_ = nullptr;
+    int unit_ = 0;
+    std::unique_ptr<Program> program_;
 };
 
 }  // namespace engine::gl

@@ -1,7 +1,5 @@
 #include "engine/render/material.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -50,7 +48,7 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
 }
 
 Texture::~Texture() {
-    if (id_ && generation_ == gGeneration) glDeleteTextures(1, &id_);
+    if (generation_ != gGeneration) gpu_.forget();
 }
 
 std::shared_ptr<Texture> Texture::fromPixels(int width, int height,
@@ -68,27 +66,17 @@ void Texture::setPixels(std::vector<std::uint8_t> rgba) {
 unsigned Texture::glTexture() {
     if (gGeneration == 0) return 0;
     if (generation_ != gGeneration) {
-        id_ = 0;  // that context is gone, and its ids with it
+        gpu_.forget();  // that context is gone, and its names with it
         generation_ = gGeneration;
         dirty_ = true;
     }
-    if (!id_) {
-        glGenTextures(1, &id_);
-        glBindTexture(GL_TEXTURE_2D, id_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
-    if (dirty_) {
-        glBindTexture(GL_TEXTURE_2D, id_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels_.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        dirty_ = false;
-    }
-    return id_;
+    const gl::TextureDesc desc{width_, height_, gl::TexelFormat::Rgba8, true, true, pixels_.data()};
+    if (!gpu_)
+        gpu_ = gl::makeTexture(desc);
+    else if (dirty_)
+        gl::uploadPixels(gpu_, desc);
+    dirty_ = false;
+    return gpu_.id();
 }
 
 std::vector<std::shared_ptr<Texture>> makeCausticFrames(int n, int size) {
@@ -151,60 +139,42 @@ RenderTexture::~RenderTexture() {
 }
 
 void RenderTexture::releaseGpu() {
-    if (generation_ == gGeneration && gGeneration != 0) {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (colour_) glDeleteTextures(1, &colour_);
-        if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
+    if (generation_ != gGeneration || gGeneration == 0) {
+        fbo_.forget();
+        colour_.forget();
+        depthBuffer_.forget();
     }
-    fbo_ = colour_ = depthBuffer_ = 0;
+    fbo_.reset();
+    colour_.reset();
+    depthBuffer_.reset();
 }
 
 void RenderTexture::ensureGpu() {
     if (gGeneration == 0) return;
     if (generation_ != gGeneration) {
-        fbo_ = colour_ = depthBuffer_ = 0;
+        fbo_.forget();
+        colour_.forget();
+        depthBuffer_.forget();
         generation_ = gGeneration;
     }
     if (fbo_) return;
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Made in the middle of a frame too (a post pass's temporary): the framebuffers bound
-    // before are bound again after, or the renderer's state cache would believe them bound.
-    GLint read = 0, draw = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    if (depth_) {
-        glGenRenderbuffers(1, &depthBuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  depthBuffer_);
-    }
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-    if (!complete)
-        throw std::runtime_error("render target " + std::to_string(width_) + " x " +
-                                 std::to_string(height_) + " is not usable on this GL driver");
+    // Made in the middle of a frame too (a post pass's temporary): makeFramebuffer binds back
+    // the framebuffers it found, or the renderer's state cache would believe them bound.
+    colour_ = gl::makeTexture({width_, height_, gl::TexelFormat::Rgba8, false, false, nullptr});
+    if (depth_) depthBuffer_ = gl::makeDepthBuffer(width_, height_);
+    const std::string what =
+        "render target " + std::to_string(width_) + " x " + std::to_string(height_);
+    fbo_ = gl::makeFramebuffer(what.c_str(), colour_.id(), 0, depthBuffer_.id());
 }
 
 unsigned RenderTexture::glFramebuffer() {
     ensureGpu();
-    return fbo_;
+    return fbo_.id();
 }
 
 unsigned RenderTexture::glColourTexture() {
     ensureGpu();
-    return colour_;
+    return colour_.id();
 }
 
 RenderTexture* RenderTexture::getTemporary(int width, int height) {

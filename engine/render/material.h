@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/gl_resources.h"
 
 namespace engine {
 
@@ -38,8 +39,8 @@ public:
 private:
     int width_, height_;
     std::vector<std::uint8_t> pixels_;
-    unsigned id_ = 0;
-    unsigned generation_ = 0;  // GL context the id belongs to
+    gl::Texture gpu_;
+    unsigned generation_ = 0;  // GL context the texture belongs to
     bool dirty_ = true;
 };
 
@@ -84,7 +85,9 @@ private:
     void releaseGpu();
     int width_, height_;
     bool depth_;
-    unsigned fbo_ = 0, colour_ = 0, depthBuffer_ = 0;
+    gl::Framebuffer fbo_;
+    gl::Texture colour_;
+    gl::Renderbuffer depthBuffer_;
     unsigned generation_ = 0;
 };
 

@@ -1,6 +1,7 @@
-// Renderer internals shared by its source files (renderer.cpp: set-up, gathering, the frame
-// and the UI; renderer_frame.cpp: planning full, partial and scaled frames; renderer_passes.cpp:
-// the shadow, camera, particle, projector and blit passes). Not for use outside engine/render.
+// Renderer internals shared by its types and source files: what a frame gathers (FrameScene,
+// frame_scene.cpp), the GPU meshes it draws (MeshCache, mesh_cache.cpp), the instance buffers
+// (InstanceStream), the partial-redraw planner (FramePlanner, frame_planner.cpp), the
+// automatic resolution scale, and small helpers. Not for use outside engine/render.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -14,10 +15,52 @@
 
 #include "engine/core/math.h"
 #include "engine/render/components.h"
+#include "engine/render/gl_resources.h"
 #include "engine/render/material.h"
 #include "engine/terrain/terrain.h"
 
 namespace engine::render_detail {
+
+// A mesh on the GPU, drawn by index, with its local bounds.
+struct GpuMesh {
+    gl::VertexArray vao;
+    gl::Buffer vbo, ebo;
+    int count = 0;  // indices: three a triangle
+    Vec3 centre{0, 0, 0};
+    Vec3 half{0, 0, 0};  // half the size of its bounding box
+    float radius = 0;
+};
+
+// A terrain's ground pieces, near and coarse.
+struct TerrainMesh {
+    std::vector<GpuMesh> chunks, coarse;  // coarse: the same pieces for far away
+    std::size_t key = 0;
+    long seenFrame = 0;
+};
+
+// One mesh to draw this frame, as gathered from a MeshRenderer (terrain: one per piece).
+struct DrawItem {
+    const GpuMesh* mesh = nullptr;
+    const GpuMesh* far = nullptr;  // drawn instead beyond farFrom, when there is one
+    float farFrom = 0;
+    const GpuMesh* farther = nullptr;  // and this beyond fartherFrom
+    float fartherFrom = 0;
+    const GpuMesh* use = nullptr;  // the one chosen for this pass
+    Mat4 model{1};
+    glm::mat3 normal{1};
+    Vec4 colour{1, 1, 1, 1};
+    int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water
+    bool castShadows = true;
+    bool receiveShadows = true;
+    Vec3 centre{0, 0, 0};  // world bounding sphere
+    float radius = 0;
+    float sortKey = 0;
+    // Which mesh of which renderer this is (terrain has one item per piece), and for
+    // terrain the key its pieces were built for: what a partial redraw compares.
+    const MeshRenderer* owner = nullptr;
+    int part = 0;
+    std::size_t meshKey = 0;
+};
 
 // FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
 struct Fnv {
@@ -30,15 +73,15 @@ struct Fnv {
     }
 };
 
-// Fills the bound array buffer with `bytes` of `data`; it grows (to twice the need) only when
-// too small, so steady frames refill it in place.
-inline void streamArrayBuffer(std::size_t& capacity, const void* data, std::size_t bytes) {
-    if (bytes > capacity) {
-        capacity = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
-    }
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-}
+// Vertices sent anew each frame (particles, the UI): one vertex array over one buffer that
+// only grows.
+struct StreamedVertices {
+    gl::VertexArray vao;
+    gl::Buffer vbo;
+    std::size_t capacity = 0;
+    // Binds both and refills the buffer with `bytes` of `data`.
+    void fill(const void* data, std::size_t bytes);
+};
 
 inline unsigned gNextGeneration = 1;
 

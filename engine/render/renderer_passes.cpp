@@ -1,3 +1,6 @@
+// The passes of a frame: the sun's shadow map, each camera (opaque meshes, sky,
+// transparent meshes and water, particles, projectors, post passes), the overlay cameras,
+// and blits.
 #include "engine/render/renderer.h"
 
 #include <epoxy/gl.h>
@@ -15,60 +18,44 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/render/frame_planner.h"
+#include "engine/render/frame_scene.h"
 #include "engine/render/gl_program.h"
-#include "engine/render/mesh.h"
+#include "engine/render/instance_stream.h"
 #include "engine/render/renderer_detail.h"
 #include "engine/render/shaders.h"
-#include "engine/terrain/terrain.h"
+#include "engine/render/shadow_map.h"
 
 namespace engine {
 
 using namespace render_detail;
 
-void Renderer::shadowPass(const Camera& main, Vec2 screen) {
-    (void)screen;
-    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-    bool on = !sun_ || sun_->shadows;
-    if (!on) {
-        lightViewProj_ = Mat4(1);
+void Renderer::shadowPass(const Camera& main) {
+    if (!scene_->sunShadows()) {
+        shadowMap_->setLightViewProj(Mat4(1));
         return;
     }
-    const float r = options_.shadowRadius;
-    const Transform& ct = main.transform();
-    Vec3 fwd = ct.forward();
-    Vec3 flat = glm::length(Vec3(fwd.x, 0, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0, fwd.z))
-                                                           : Vec3(0, 0, 1);
-    Vec3 focus = ct.position() + flat * (r * 0.55f);
-    Vec3 toSun = -glm::normalize(sunForward);
-    Vec3 up = std::abs(toSun.y) > 0.99f ? kForward : kUp;
-    Mat4 view = glm::lookAtLH(focus + toSun * 250.0f, focus, up);
-    Mat4 proj = glm::orthoLH_NO(-r, r, -r, r, 1.0f, 500.0f);
-    // Snap to whole shadow texels so edges do not crawl as the camera moves.
-    Mat4 vp = proj * view;
-    Vec4 o = vp * Vec4(0, 0, 0, 1);
-    float half = options_.shadowMapSize * 0.5f;
-    Vec2 texel(o.x * half, o.y * half);
-    Vec2 snap = (glm::round(texel) - texel) / half;
-    proj[3][0] += snap.x;
-    proj[3][1] += snap.y;
     // A partial redraw keeps the kept picture's matrix: the rest of the map is still drawn by it.
-    if (!keepLight_) lightViewProj_ = proj * view;
+    if (!frame_.partial)
+        shadowMap_->setLightViewProj(shadowMap_->place(main, scene_->sunForward()));
+    const Mat4& light = shadowMap_->lightViewProj();
 
-    gl_.bindFramebuffer(shadowFbo_);
-    gl_.setViewport({0, 0, options_.shadowMapSize, options_.shadowMapSize});
-    if (scissorShadow_)
-        gl_.setScissor(GlState::Box{shadowDirty_.x0, shadowDirty_.y0,
-                                    shadowDirty_.x1 - shadowDirty_.x0,
-                                    shadowDirty_.y1 - shadowDirty_.y0});
-    else
+    gl_.bindFramebuffer(shadowMap_->framebuffer());
+    gl_.setViewport({0, 0, shadowMap_->size(), shadowMap_->size()});
+    if (frame_.partial) {
+        const PixelRect& d = planner_->shadowDirty();
+        gl_.setScissor(GlState::Box{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+    } else {
         gl_.setScissor(std::nullopt);
+    }
     gl_.apply(pass::kShadowDepth);
     gl_.clearDepth();
-    visible_.clear();
-    const Vec3 eye = ct.position();
-    for (DrawItem& d : opaque_) {
+    auto& visible = frame_.visible;
+    visible.clear();
+    const Vec3 eye = main.transform().position();
+    for (DrawItem& d : scene_->opaque) {
         if (!d.castShadows) continue;
-        if (!boxInOrthoClip(lightViewProj_ * d.model, d.mesh->centre, d.mesh->half)) continue;
+        if (!boxInOrthoClip(light * d.model, d.mesh->centre, d.mesh->half)) continue;
         // Props far enough to be drawn by their far copy cast nothing: their shadows would
         // be a few texels lost among the props themselves, and a field of them is most of
         // the shadow pass's triangles. Nearer, past a few metres, the far copy casts: a
@@ -77,17 +64,29 @@ void Renderer::shadowPass(const Camera& main, Vec2 screen) {
         if (d.far && distance > d.farFrom) continue;
         d.use = d.far && distance > kShadowDetailDistance ? d.far : d.mesh;
         d.sortKey = 0;
-        visible_.push_back(&d);
+        visible.push_back(&d);
     }
-    buildRuns(true, false);
-    gl_.useProgram(*shadow_);
-    shadow_->set("uLightViewProj", lightViewProj_);
-    for (const Run& run : runs_)
+    instances_->build(visible, true, false);
+    gl_.useProgram(*programs_.shadow);
+    programs_.shadow->set("uLightViewProj", light);
+    for (const Run& run : instances_->runs())
         drawRun(run, nullptr, true);
 }
 
-RenderTexture& Renderer::cameraTarget(int w, int h) {
-    return pooledTarget(cameraTargets_, w, h, 4);
+void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
+    if (modeProgram) modeProgram->set("uMode", run.mode);
+    glBindVertexArray(run.mesh->vao.id());
+    instances_->point(static_cast<std::size_t>(run.first));
+    glDrawElementsInstanced(GL_TRIANGLES, run.mesh->count, GL_UNSIGNED_INT, nullptr, run.count);
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<long>(run.mesh->count / 3) * run.count;
+    (shadow ? stats_.shadowInstances : stats_.instances) += run.count;
+}
+
+void Renderer::drawFullscreen() {
+    glBindVertexArray(emptyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
 }
 
 bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
@@ -111,7 +110,7 @@ bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
     }
     // Stale pictures are redrawn at the lower rate; a picture that changed once and then
     // stood still still gets there, as draw() keeps frames coming until it does.
-    if (o.drawnFrame < changedFrame_ && frame_ - o.drawnFrame >= options_.overlayEvery)
+    if (o.drawnFrame < changedFrame_ && frameCount_ - o.drawnFrame >= options_.overlayEvery)
         redraw = true;
     if (!o.target) o.target = std::make_unique<RenderTexture>(w, h, true);
 
@@ -126,58 +125,56 @@ bool Renderer::drawOverlay(Camera& cam, Vec2 screen, bool redrawAll) {
         drawScene(cam, viewProj, aspect);
         drawParticles(cam, viewProj);
         drawProjectors(viewProj);
-        o.drawnFrame = frame_;
+        o.drawnFrame = frameCount_;
     }
 
     // Composite: the target holds colour premultiplied by its coverage.
-    gl_.bindFramebuffer(sceneFbo_);
+    gl_.bindFramebuffer(frame_.sceneFbo);
     gl_.setViewport({static_cast<int>(r.x), static_cast<int>(screen.y - r.y - r.w), w, h});
     gl_.setScissor(std::nullopt);
     gl_.apply(pass::kOverImage);
-    gl_.useProgram(*overlay_);
+    gl_.useProgram(*programs_.overlay);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, o.target->glColourTexture());
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    drawFullscreen();
     return true;
 }
 
-void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadowsReady) {
+void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen) {
     (void)engine;
-    (void)shadowsReady;
     Vec4 r = cam.pixelRect(screen);
     if (r.z < 1 || r.w < 1) return;
     const int w = static_cast<int>(r.z), h = static_cast<int>(r.w);
     const int glX = static_cast<int>(r.x), glY = static_cast<int>(screen.y - r.y - r.w);
-    screenViewport_ = Vec4(glX, glY, w, h);
+    frame_.screenViewport = Vec4(glX, glY, w, h);
 
-    passes_.clear();
+    frame_.passes.clear();
     for (auto& up : cam.object().components()) {
         if (!up->enabled() || up->destroyed()) continue;
-        if (auto* pp = dynamic_cast<PostProcess*>(up.get())) passes_.push_back(pp);
+        if (auto* pp = dynamic_cast<PostProcess*>(up.get())) frame_.passes.push_back(pp);
     }
 
-    RenderTexture* target = passes_.empty() ? nullptr : &cameraTarget(w, h);
+    RenderTexture* target = frame_.passes.empty() ? nullptr : &cameraTarget(w, h);
     if (target) {
         gl_.bindFramebuffer(target->glFramebuffer());
         gl_.setViewport({0, 0, w, h});
         gl_.setScissor(std::nullopt);
     } else {
-        gl_.bindFramebuffer(sceneFbo_);
+        gl_.bindFramebuffer(frame_.sceneFbo);
         gl_.setViewport({glX, glY, w, h});
         PixelRect area{glX, glY, glX + w, glY + h};
-        if (partialFrame_) {
-            area = area.clipped(dirty_);
+        if (frame_.partial) {
+            area = area.clipped(planner_->dirty());
             if (area.empty()) return;
             // Cull by the part of the view being redrawn: its clip space stretched to the cube.
             const float nx0 = 2.0f * (area.x0 - glX) / w - 1, nx1 = 2.0f * (area.x1 - glX) / w - 1;
             const float ny0 = 2.0f * (area.y0 - glY) / h - 1, ny1 = 2.0f * (area.y1 - glY) / h - 1;
-            cullAdjust_ = Mat4(1);
-            cullAdjust_[0][0] = 2 / (nx1 - nx0);
-            cullAdjust_[3][0] = -(nx1 + nx0) / (nx1 - nx0);
-            cullAdjust_[1][1] = 2 / (ny1 - ny0);
-            cullAdjust_[3][1] = -(ny1 + ny0) / (ny1 - ny0);
+            Mat4& adjust = frame_.cullAdjust;
+            adjust = Mat4(1);
+            adjust[0][0] = 2 / (nx1 - nx0);
+            adjust[3][0] = -(nx1 + nx0) / (nx1 - nx0);
+            adjust[1][1] = 2 / (ny1 - ny0);
+            adjust[3][1] = -(ny1 + ny0) / (ny1 - ny0);
         }
         gl_.setScissor(GlState::Box{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0});
     }
@@ -191,146 +188,151 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen, bool shadows
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
     const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
     drawScene(cam, viewProj, aspect);
-    cullAdjust_ = Mat4(1);
+    frame_.cullAdjust = Mat4(1);
     drawParticles(cam, viewProj);
     drawProjectors(viewProj);
 
-    if (target) {
-        gl_.setScissor(std::nullopt);
-        RenderTexture* source = target;
-        RenderTexture* temp = nullptr;
-        for (std::size_t i = 0; i < passes_.size(); ++i) {
-            RenderTexture* dest =
-                i + 1 == passes_.size() ? nullptr : RenderTexture::getTemporary(w, h);
-            passes_[i]->onRenderImage(*source, dest);
-            if (temp) RenderTexture::releaseTemporary(temp);
-            temp = dest;
-            source = dest;
-        }
-    }
+    if (target) runPostPasses(w, h, *target);
     gl_.setScissor(std::nullopt);
 }
 
+// Each post pass gets the previous one's output; the last writes the screen.
+void Renderer::runPostPasses(int w, int h, RenderTexture& target) {
+    gl_.setScissor(std::nullopt);
+    RenderTexture* source = &target;
+    RenderTexture* temp = nullptr;
+    const auto& passes = frame_.passes;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        RenderTexture* dest = i + 1 == passes.size() ? nullptr : RenderTexture::getTemporary(w, h);
+        passes[i]->onRenderImage(*source, dest);
+        if (temp) RenderTexture::releaseTemporary(temp);
+        temp = dest;
+        source = dest;
+    }
+}
+
 void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
-    const Environment& env = environment_ ? *environment_ : defaults_;
-    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-    Vec3 sunColour = sun_ ? rgb(sun_->colour) * sun_->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
-    p.set("uSunDir", -glm::normalize(sunForward));
-    p.set("uSunColour", sunColour);
+    const Environment& env = scene_->env();
+    p.set("uSunDir", -glm::normalize(scene_->sunForward()));
+    p.set("uSunColour", scene_->sunColour());
     p.set("uAmbient", rgb(env.ambient));
     p.set("uFogColour", rgb(env.fogColour));
     p.set("uFogRange", Vec2(env.fogStart, env.fogEnd));
     p.set("uCameraPos", cameraPos);
-    p.set("uShadowsOn", (!sun_ || sun_->shadows) ? 1.0f : 0.0f);
-    p.set("uShadowTexel", 1.0f / static_cast<float>(options_.shadowMapSize));
-    p.set("uLightViewProj", lightViewProj_);
-    p.set("uNormalOffset", options_.shadowRadius * 2.0f / options_.shadowMapSize * 1.5f);
+    p.set("uShadowsOn", scene_->sunShadows() ? 1.0f : 0.0f);
+    p.set("uShadowTexel", 1.0f / static_cast<float>(shadowMap_->size()));
+    p.set("uLightViewProj", shadowMap_->lightViewProj());
+    p.set("uNormalOffset", shadowMap_->texelMetres() * 1.5f);
 }
 
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
-    const Frustum frustum(cullAdjust_ * viewProj);
-    const Vec3 eye = cam.transform().position();
-    const Environment& env = environment_ ? *environment_ : defaults_;
-
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0);
+    drawOpaque(viewProj, cam.transform().position());
+    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
+    drawTransparent(cam, viewProj);
+}
 
-    // Opaque, near to far so the depth test rejects hidden pixels early.
-    for (DrawItem& d : opaque_)
+// Opaque, grouped by mesh, near to far so the depth test rejects hidden pixels early.
+void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
+    const Frustum frustum(frame_.cullAdjust * viewProj);
+    for (DrawItem& d : scene_->opaque)
         d.sortKey = glm::length(d.centre - eye) - d.radius;
+    gl::Program& mesh = *programs_.mesh;
     gl_.apply(pass::kOpaque);
-    gl_.useProgram(*mesh_);
-    setLighting(*mesh_, eye);
-    mesh_->set("uViewProj", viewProj);
-    visible_.clear();
-    const float fogEnd = env.fogEnd;
-    for (DrawItem& d : opaque_) {
+    gl_.useProgram(mesh);
+    setLighting(mesh, eye);
+    mesh.set("uViewProj", viewProj);
+    auto& visible = frame_.visible;
+    visible.clear();
+    const float fogEnd = scene_->env().fogEnd;
+    for (DrawItem& d : scene_->opaque) {
         if (!frustum.sees(d.centre, d.radius)) continue;
         if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
         d.use = d.farther && d.sortKey > d.fartherFrom ? d.farther
                 : d.far && d.sortKey > d.farFrom       ? d.far
                                                        : d.mesh;
-        visible_.push_back(&d);
+        visible.push_back(&d);
     }
-    buildRuns(true, true);
-    if (partialFrame_ && options_.depthPrepass && !runs_.empty()) {
+    instances_->build(visible, true, true);
+    const auto& runs = instances_->runs();
+    if (frame_.partial && options_.depthPrepass && !runs.empty()) {
         // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
         gl_.apply(pass::kDepthPrepass);
-        gl_.useProgram(*depth_);
-        depth_->set("uViewProj", viewProj);
-        for (const Run& run : runs_)
+        gl_.useProgram(*programs_.depth);
+        programs_.depth->set("uViewProj", viewProj);
+        for (const Run& run : runs)
             drawRun(run, nullptr, false);
         gl_.apply(pass::kOpaque);
-        gl_.useProgram(*mesh_);
+        gl_.useProgram(mesh);
     }
     long sinceFlush = 0;
-    for (const Run& run : runs_) {
-        drawRun(run, mesh_.get(), false);
+    for (const Run& run : runs) {
+        drawRun(run, &mesh, false);
         sinceFlush += static_cast<long>(run.mesh->count / 3) * run.count;
         if (options_.flushTriangles > 0 && sinceFlush >= options_.flushTriangles) {
             glFlush();
             sinceFlush = 0;
         }
     }
-
-    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
-    drawTransparent(cam, viewProj);
 }
 
 void Renderer::drawSky(const Camera& cam, float aspect) {
-    const Environment& env = environment_ ? *environment_ : defaults_;
+    const Environment& env = scene_->env();
+    gl::Program& sky = *programs_.sky;
     gl_.apply(pass::kSky);
-    gl_.useProgram(*sky_);
+    gl_.useProgram(sky);
     Mat4 view = glm::lookAtLH(Vec3(0), cam.transform().forward(), cam.transform().up());
-    sky_->set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
-    sky_->set("uSkyTop", rgb(env.skyTop));
-    sky_->set("uSkyHorizon", rgb(env.skyHorizon));
-    sky_->set("uFogColour", rgb(env.fogColour));
-    Vec3 sunForward = sun_ ? sun_->transform().forward() : defaultSunForward();
-    sky_->set("uSunDir", -glm::normalize(sunForward));
-    sky_->set("uSunColour", sun_ ? rgb(sun_->colour) : Vec3(1.0f, 0.96f, 0.88f));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    sky.set("uInverseViewProj", glm::inverse(cam.projectionMatrix(aspect) * view));
+    sky.set("uSkyTop", rgb(env.skyTop));
+    sky.set("uSkyHorizon", rgb(env.skyHorizon));
+    sky.set("uFogColour", rgb(env.fogColour));
+    sky.set("uSunDir", -glm::normalize(scene_->sunForward()));
+    sky.set("uSunColour", scene_->sun ? rgb(scene_->sun->colour) : Vec3(1.0f, 0.96f, 0.88f));
+    drawFullscreen();
 }
 
 // Transparent, far to near, blended over what is there.
 void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
-    if (transparent_.empty()) return;
-    const Frustum frustum(cullAdjust_ * viewProj);
+    auto& transparent = scene_->transparent;
+    if (transparent.empty()) return;
+    const Frustum frustum(frame_.cullAdjust * viewProj);
     const Vec3 eye = cam.transform().position();
-    for (DrawItem& d : transparent_)
+    for (DrawItem& d : transparent)
         d.sortKey = -glm::length(d.centre - eye);
-    std::sort(transparent_.begin(), transparent_.end(),
+    std::sort(transparent.begin(), transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
     // Coverage adds up in alpha, so an overlay's target composites right.
+    gl::Program& water = *programs_.water;
+    gl::Program& mesh = *programs_.mesh;
     gl_.apply(pass::kTransparent);
-    gl_.useProgram(*water_);
-    setLighting(*water_, eye);
-    water_->set("uViewProj", viewProj);
-    water_->set("uTime", time_);
+    gl_.useProgram(water);
+    setLighting(water, eye);
+    water.set("uViewProj", viewProj);
+    water.set("uTime", frame_.time);
     // Non-water ones go instanced, one run each so they keep their far-to-near order.
-    visible_.clear();
-    for (DrawItem& d : transparent_) {
+    auto& visible = frame_.visible;
+    visible.clear();
+    for (DrawItem& d : transparent) {
         d.use = d.mesh;
-        if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible_.push_back(&d);
+        if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible.push_back(&d);
     }
-    buildRuns(false, true);
+    instances_->build(visible, false, true);
     std::size_t next = 0;
-    for (const DrawItem& d : transparent_) {
+    for (const DrawItem& d : transparent) {
         if (!frustum.sees(d.centre, d.radius)) continue;
         if (d.mode != 3) {
-            gl_.useProgram(*mesh_);
-            drawRun(runs_[next++], mesh_.get(), false);
+            gl_.useProgram(mesh);
+            drawRun(instances_->runs()[next++], &mesh, false);
             continue;
         }
-        gl_.useProgram(*water_);
-        water_->set("uModel", d.model);
-        water_->set("uNormalMatrix", d.normal);
-        water_->set("uColour", d.colour);
-        water_->set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
-        glBindVertexArray(d.mesh->vao);
+        gl_.useProgram(water);
+        water.set("uModel", d.model);
+        water.set("uNormalMatrix", d.normal);
+        water.set("uColour", d.colour);
+        water.set("uReceiveShadows", d.receiveShadows ? 1.0f : 0.0f);
+        glBindVertexArray(d.mesh->vao.id());
         glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
         ++stats_.drawCalls;
         ++stats_.instances;
@@ -338,15 +340,15 @@ void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
     }
 }
 
-void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
-    if (particleSystems_.empty()) return;
+// Fills frame_.particleVerts with camera-facing quads; returns how many vertices are of
+// alpha-blended systems (they come first, additive ones after).
+std::size_t Renderer::fillParticles(const Camera& cam) {
+    auto& verts = frame_.particleVerts;
+    verts.clear();
     const Vec3 right = cam.transform().right(), up = cam.transform().up();
-    const Environment& env = environment_ ? *environment_ : defaults_;
-    particleVerts_.clear();
-    // Alpha-blended systems first, additive after, each a contiguous range.
     std::size_t split = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        for (ParticleSystem* ps : particleSystems_) {
+        for (ParticleSystem* ps : scene_->particleSystems) {
             if (ps->additive != (pass == 1)) continue;
             const float half = ps->size * 0.5f;
             for (const Particle& p : ps->particles()) {
@@ -354,23 +356,28 @@ void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
                 const Vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
                 for (const Vec2& k : corners) {
                     Vec3 pos = p.position + (right * k.x + up * k.y) * half;
-                    particleVerts_.insert(particleVerts_.end(),
-                                          {pos.x, pos.y, pos.z, k.x, k.y, c.r, c.g, c.b, c.a});
+                    verts.insert(verts.end(), {pos.x, pos.y, pos.z, k.x, k.y, c.r, c.g, c.b, c.a});
                 }
             }
         }
-        if (pass == 0) split = particleVerts_.size() / 9;
+        if (pass == 0) split = verts.size() / 9;
     }
-    const std::size_t total = particleVerts_.size() / 9;
+    return split;
+}
+
+void Renderer::drawParticles(const Camera& cam, const Mat4& viewProj) {
+    if (scene_->particleSystems.empty()) return;
+    const std::size_t split = fillParticles(cam);
+    const auto& verts = frame_.particleVerts;
+    const std::size_t total = verts.size() / 9;
     if (total == 0) return;
-    glBindVertexArray(particleVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    streamArrayBuffer(particleCapacity_, particleVerts_.data(),
-                      particleVerts_.size() * sizeof(float));
-    gl_.useProgram(*particle_);
-    particle_->set("uViewProj", viewProj);
-    particle_->set("uCameraPos", cam.transform().position());
-    particle_->set("uFogRange", Vec2(env.fogStart, env.fogEnd));
+    particleVerts_->fill(verts.data(), verts.size() * sizeof(float));
+    const Environment& env = scene_->env();
+    gl::Program& particle = *programs_.particle;
+    gl_.useProgram(particle);
+    particle.set("uViewProj", viewProj);
+    particle.set("uCameraPos", cam.transform().position());
+    particle.set("uFogRange", Vec2(env.fogStart, env.fogEnd));
     if (split > 0) {
         gl_.apply(pass::kParticles);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(split));
@@ -438,16 +445,17 @@ std::optional<GlState::Box> projectedBox(const Mat4& viewProj, const Mat4& proje
 }  // namespace
 
 void Renderer::drawProjectors(const Mat4& viewProj) {
-    if (projectors_.empty()) return;
+    if (scene_->projectors.empty()) return;
+    gl::Program& projector = *programs_.projector;
     gl_.apply(pass::kProjectors);
-    gl_.useProgram(*projector_);
-    projector_->set("uViewProj", viewProj);
-    projector_->set("uLightViewProj", Mat4(1));
-    projector_->set("uNormalOffset", 0.0f);
+    gl_.useProgram(projector);
+    projector.set("uViewProj", viewProj);
+    projector.set("uLightViewProj", Mat4(1));
+    projector.set("uNormalOffset", 0.0f);
     const GlState::Box viewport = gl_.viewport();
     const std::optional<GlState::Box> frameScissor = gl_.scissor();
     const Frustum view(viewProj);
-    for (Projector* pr : projectors_) {
+    for (Projector* pr : scene_->projectors) {
         Texture* tex = pr->material().getTexture("_ShadowTex");
         if (!tex) continue;
         const Mat4 pvp = pr->viewProjection();
@@ -462,18 +470,18 @@ void Renderer::drawProjectors(const Mat4& viewProj) {
         if (box && (box->w == 0 || box->h == 0)) continue;
         gl_.setScissor(box ? box : frameScissor);
         const Frustum reach(pvp);
-        projector_->set("uProjectorViewProj", pvp);
-        projector_->set("uProjectorDir", pr->transform().forward());
-        projector_->set("uColour", pr->colour.vec());
-        projector_->set("uStrength", pr->strength);
-        applyMaterial(*projector_, pr->material());
-        for (const DrawItem& d : opaque_) {
+        projector.set("uProjectorViewProj", pvp);
+        projector.set("uProjectorDir", pr->transform().forward());
+        projector.set("uColour", pr->colour.vec());
+        projector.set("uStrength", pr->strength);
+        applyMaterial(projector, pr->material());
+        for (const DrawItem& d : scene_->opaque) {
             if (!d.receiveShadows || !reach.sees(d.centre, d.radius) ||
                 !view.sees(d.centre, d.radius))
                 continue;
-            projector_->set("uModel", d.model);
-            projector_->set("uNormalMatrix", d.normal);
-            glBindVertexArray(d.mesh->vao);
+            projector.set("uModel", d.model);
+            projector.set("uNormalMatrix", d.normal);
+            glBindVertexArray(d.mesh->vao.id());
             glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
         }
@@ -485,27 +493,26 @@ void Renderer::blit(RenderTexture& source, RenderTexture* destination, Material&
                     int pass) {
     (void)pass;  // every shader here has one pass
     // Outside a frame GL may hold anything.
-    if (!drawing_) gl_.invalidate();
+    if (!frame_.drawing) gl_.invalidate();
     if (destination) {
         gl_.bindFramebuffer(destination->glFramebuffer());
         gl_.setViewport({0, 0, destination->width(), destination->height()});
     } else {
-        gl_.bindFramebuffer(sceneFbo_);
-        gl_.setViewport({static_cast<int>(screenViewport_.x), static_cast<int>(screenViewport_.y),
-                         static_cast<int>(screenViewport_.z), static_cast<int>(screenViewport_.w)});
+        const Vec4& v = frame_.screenViewport;
+        gl_.bindFramebuffer(frame_.sceneFbo);
+        gl_.setViewport({static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.z),
+                         static_cast<int>(v.w)});
     }
     gl_.apply(pass::kImage);
     gl_.setScissor(std::nullopt);
-    gl::Program& p = material.shader() == "underwater" ? *underwater_ : *copy_;
+    gl::Program& p = material.shader() == "underwater" ? *programs_.underwater : *programs_.copy;
     gl_.useProgram(p);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source.glColourTexture());
     p.set("_MainTex_TexelSize",
           Vec4(1.0f / source.width(), 1.0f / source.height(), source.width(), source.height()));
     applyMaterial(p, material);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    drawFullscreen();
 }
 
 }  // namespace engine

@@ -1,0 +1,151 @@
+#include "engine/render/frame_scene.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/render/mesh_cache.h"
+
+namespace engine::render_detail {
+
+void FrameScene::gather(Engine& engine, MeshCache& meshes, long frame) {
+    cameras.clear();
+    opaque.clear();
+    transparent.clear();
+    particleSystems.clear();
+    projectors.clear();
+    sun = nullptr;
+    environment = nullptr;
+    meshes_ = &meshes;
+    frame_ = frame;
+
+    if (Scene* s = engine.scenes().active())
+        for (auto& root : s->roots())
+            gatherFrom(*root);
+    for (auto& root : engine.scenes().persistent().roots())
+        gatherFrom(*root);
+
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    meshes.dropStaleTerrains(frame);
+    meshes_ = nullptr;
+}
+
+void FrameScene::gatherFrom(Object& o) {
+    if (!o.activeInHierarchy() || o.destroyed()) return;
+    for (auto& up : o.components()) {
+        Component* c = up.get();
+        if (!c->enabled() || c->destroyed()) continue;
+        if (auto* mr = dynamic_cast<MeshRenderer*>(c))
+            addRenderer(*mr);
+        else if (auto* cam = dynamic_cast<Camera*>(c))
+            cameras.push_back(cam);
+        else if (auto* l = dynamic_cast<Light*>(c)) {
+            if (!sun && l->type == Light::Type::Directional) sun = l;
+        } else if (auto* e = dynamic_cast<Environment*>(c)) {
+            if (!environment) environment = e;
+        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+            particleSystems.push_back(ps);
+        else if (auto* pr = dynamic_cast<Projector*>(c))
+            projectors.push_back(pr);
+    }
+    for (auto& child : o.children())
+        gatherFrom(*child);
+}
+
+void FrameScene::addRenderer(MeshRenderer& mr) {
+    if (mr.mesh != "terrain") {
+        const GpuMesh* m = meshes_->mesh(mr.mesh);
+        if (!m) return;
+        return addItem(mr, m, meshes_->far(mr.mesh, 1), meshes_->far(mr.mesh, 2), false, 0, 0);
+    }
+    const Terrain* t = mr.object().getComponent<Terrain>();
+    if (!t) return;
+    const TerrainMesh& ground = meshes_->terrain(*t, frame_);
+    for (std::size_t i = 0; i < ground.chunks.size(); ++i)
+        addItem(mr, &ground.chunks[i], &ground.coarse[i], nullptr, true, static_cast<int>(i),
+                ground.key);
+}
+
+void FrameScene::addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
+                         const GpuMesh* farther, bool terrain, int part, std::size_t key) {
+    if (!m || m->count == 0) return;
+    DrawItem d;
+    d.owner = &mr;
+    d.part = part;
+    d.meshKey = key;
+    d.mesh = m;
+    d.far = far;
+    d.farther = farther;
+    d.model = mr.transform().worldMatrix();
+    d.normal = glm::inverseTranspose(glm::mat3(d.model));
+    d.colour = mr.colour.vec();
+    d.mode = surfaceMode(mr.material);
+    // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
+    d.castShadows = mr.castShadows && d.mode != 3 && !terrain;
+    d.receiveShadows = mr.receiveShadows;
+    d.centre = Vec3(d.model * Vec4(m->centre, 1));
+    float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
+                        glm::length(Vec3(d.model[2]))});
+    d.radius = m->radius * s;
+    // Props up to a field patch's size (4 m across) switch at the set distances; larger
+    // ones where they look that large, so a big tree keeps its detail farther out.
+    const float size = std::max(d.radius / kPropSwitchRadius, 1.0f);
+    d.farFrom = terrain ? kFarDistance : kFarPropDistance * size;
+    d.fartherFrom = kFartherPropDistance * size;
+    (d.mode == 3 || d.colour.w < 0.999f ? transparent : opaque).push_back(d);
+}
+
+Vec3 FrameScene::sunForward() const {
+    return sun ? sun->transform().forward() : defaultSunForward();
+}
+
+Vec3 FrameScene::sunColour() const {
+    return sun ? rgb(sun->colour) * sun->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
+}
+
+bool FrameScene::animated() const {
+    bool moving = std::any_of(particleSystems.begin(), particleSystems.end(),
+                              [](const ParticleSystem* p) { return !p->particles().empty(); }) ||
+                  std::any_of(transparent.begin(), transparent.end(),
+                              [](const DrawItem& d) { return d.mode == 3; });
+    // Post passes may change the picture by themselves.
+    for (const Camera* cam : cameras)
+        for (auto& up : cam->object().components())
+            moving |= up->enabled() && dynamic_cast<PostProcess*>(up.get()) != nullptr;
+    return moving;
+}
+
+std::size_t FrameScene::lensAndLightHash(Vec2 screen, float scale) const {
+    Fnv value;
+    value(screen);
+    value(scale);
+    for (const Camera* c : cameras) {
+        value(c->pixelRect(screen));
+        value(c->fieldOfView);
+        value(c->nearClip);
+        value(c->farClip);
+        value(c->orthographic);
+        value(c->orthographicSize);
+        value(c->clearColour);
+        value(c->clearMode);
+    }
+    if (sun) {
+        Quat q = sun->transform().rotation();
+        value(q);
+        value(sun->colour);
+        value(sun->intensity);
+        value(sun->shadows);
+    }
+    if (environment) {
+        const Environment& e = *environment;
+        for (const Colour* c : {&e.ambient, &e.fogColour, &e.skyTop, &e.skyHorizon})
+            value(*c);
+        value(e.fogStart);
+        value(e.fogEnd);
+    }
+    return value.h;
+}
+
+}  // namespace engine::render_detail

@@ -1,0 +1,54 @@
+// What a frame draws, gathered from the live objects of the active and persistent scenes:
+// the cameras in depth order, the opaque and transparent mesh items, particle systems,
+// projectors, the sun and the environment. Reused each frame so steady drawing allocates
+// nothing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/render/renderer_detail.h"
+
+namespace engine {
+class Engine;
+class Object;
+}  // namespace engine
+
+namespace engine::render_detail {
+
+class MeshCache;
+
+struct FrameScene {
+    std::vector<Camera*> cameras;
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<ParticleSystem*> particleSystems;
+    std::vector<Projector*> projectors;
+    Light* sun = nullptr;
+    Environment* environment = nullptr;
+    Environment defaults;
+
+    // Gathers the engine's scenes; meshes come from (and are made in) `meshes`.
+    void gather(Engine& engine, MeshCache& meshes, long frame);
+
+    const Environment& env() const { return environment ? *environment : defaults; }
+    // Towards where the sun shines (a default sun when the scene has none).
+    Vec3 sunForward() const;
+    Vec3 sunColour() const;  // times its intensity
+    bool sunShadows() const { return !sun || sun->shadows; }
+    // Moving water, live particles or a post pass: the picture changes by itself.
+    bool animated() const;
+    // Screen, scale, each camera's lens and viewport, sun and environment: what every
+    // picture signature shares.
+    std::size_t lensAndLightHash(Vec2 screen, float scale) const;
+
+private:
+    void gatherFrom(Object& o);
+    void addRenderer(MeshRenderer& mr);
+    void addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, const GpuMesh* farther,
+                 bool terrain, int part, std::size_t key);
+
+    MeshCache* meshes_ = nullptr;  // while gathering
+    long frame_ = 0;
+};
+
+}  // namespace engine::render_detail
