@@ -193,6 +193,14 @@ void Vehicle::update() {
         vis.object->transform().setRotation(s.rotation * vis.rest);
     }
     updateSound();
+    updateSmoke();
+}
+
+void Vehicle::updateSmoke() {
+    if (!smoke) return;
+    const bool pulling = lastThrottle_ > 0.05f && body_ && !body_->isKinematic;
+    smoke->emitting = pulling;
+    smoke->rate = 3.0f + 9.0f * lastThrottle_;
 }
 
 void Vehicle::updateSound() {
@@ -231,6 +239,7 @@ void Vehicle::describe(engine::ComponentType<Vehicle>& t) {
         .field("wheelRearRight", &Vehicle::wheelRearRight)
         .field("frontRadius", &Vehicle::frontRadius)
         .field("rearRadius", &Vehicle::rearRadius)
+        .field("smoke", &Vehicle::smoke)
         .field("mass", &Vehicle::mass)
         .field("engineForce", &Vehicle::engineForce)
         .field("enginePower", &Vehicle::enginePower)

@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
+#include "engine/render/components.h"
 #include "vehicle/drive_command.h"
 
 namespace vehicle {
@@ -52,6 +53,8 @@ public:
     // The engine hum's pitch from idle to full revs.
     float idlePitch = 0.7f;
     float maxPitch = 1.6f;
+    // Exhaust: a thin puff while the engine pulls, none while it idles or is shown on a stand.
+    engine::ParticleSystem* smoke = nullptr;
 
     // Read by the dashboard and tests.
     float speedKmh() const;  // signed, forward positive
@@ -82,6 +85,7 @@ private:
     void applyAntiRoll();
     void applyUpright();
     void updateSound();
+    void updateSmoke();
 
     struct WheelVisual {
         engine::Object* object = nullptr;

@@ -88,6 +88,33 @@ TEST_F(TrackTest, FullThrottleForTenSecondsReachesEachTopSpeed) {
     }
 }
 
+// Each vehicle's exhaust puffs while the engine pulls and not while it idles, coasts, or
+// stands on the garage's turntable (kinematic) whatever the keys say.
+TEST_F(TrackTest, EachExhaustSmokesOnlyWhileTheEnginePulls) {
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kVehicles[i]);
+        auto* v = load(i);
+        ASSERT_NE(v->smoke, nullptr);
+        onFlat();
+        seconds(1);
+        EXPECT_FALSE(v->smoke->isEmitting()) << "idling";
+        engine.input().setAxisOverride("Vertical", 1);
+        seconds(1);
+        EXPECT_TRUE(v->smoke->isEmitting()) << "pulling";
+        EXPECT_GT(v->smoke->rate, 3.0f);
+        engine.input().clearAxisOverride("Vertical");
+        seconds(0.5f);
+        EXPECT_FALSE(v->smoke->isEmitting()) << "coasting";
+        car->getComponent<engine::RigidBody>()->isKinematic = true;
+        engine.input().setAxisOverride("Vertical", 1);
+        seconds(0.5f);
+        engine.input().clearAxisOverride("Vertical");
+        EXPECT_FALSE(v->smoke->isEmitting()) << "on a stand";
+        engine.destroy(engine.findPath("/Vehicles"));
+        frames(1);
+    }
+}
+
 TEST_F(TrackTest, BrakeStopsThenReversesAndHandbrakeHolds) {
     auto* v = load(0);
     onFlat();

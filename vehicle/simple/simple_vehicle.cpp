@@ -164,9 +164,9 @@ void SimpleVehicle::sound() {
 
 void SimpleVehicle::smokeStep() {
     if (!smoke) return;
-    // A puff at idle, a plume under load.
+    // A wisp at idle, a light plume under load: a farm diesel in good order, not a fire.
     smoke->emitting = true;
-    smoke->rate = 4.0f + 36.0f * throttle_;
+    smoke->rate = 2.0f + 12.0f * throttle_;
 }
 
 void SimpleVehicle::brakeWheel(WheelInfo& w, float torque) {
