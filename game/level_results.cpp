@@ -1,5 +1,8 @@
 #include "game/level_results.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -43,20 +46,43 @@ bool isPickup(const engine::Object& o) {
     return o.compareTag("Coins");
 }
 
+bool isLoadingArea(const engine::Object& o) {
+    return o.getComponent<LoadingTrigger>() != nullptr;
+}
+
+bool shown(const engine::Object* o) {
+    return o && o->activeInHierarchy();
+}
+
+// A star pops in: it starts half as big again and settles within a fifth of a second.
+constexpr float kPopSeconds = 0.2f;
+float popScale(float secondsShown) {
+    return secondsShown >= kPopSeconds ? 1.0f : 1.5f - 0.5f * secondsShown / kPopSeconds;
+}
+
 }  // namespace
 
 void LevelResults::start() {
     instance = this;
     setActive(cuePanel, false);
     setActive(newBestMark, false);
+    setText(missedText, "");
+    for (engine::Object* s : stars) {
+        auto* r = s ? s->getComponent<engine::UIRect>() : nullptr;
+        starSizes_.push_back(r ? r->size : engine::Vec2{0, 0});
+    }
     auto* c = play_scene_code::instance;
     const int level = engine().store().getInt(keys::levelNum);
     if (c && level >= 0 && level < static_cast<int>(c->levels_objects.size()) &&
-        c->levels_objects[level]) {
-        ringsTotal_ = countIn(*c->levels_objects[level], isRing);
-        hasPickups_ = countIn(*c->levels_objects[level], isPickup) > 0;
-    }
+        c->levels_objects[level])
+        countTask(*c->levels_objects[level]);
     showProgress();
+}
+
+void LevelResults::countTask(const engine::Object& levelRoot) {
+    task_.rings = countIn(levelRoot, isRing);
+    task_.pickups = countIn(levelRoot, isPickup);
+    task_.cargo = countIn(levelRoot, isLoadingArea) > 0;
 }
 
 void LevelResults::onDestroy() {
@@ -65,10 +91,12 @@ void LevelResults::onDestroy() {
 
 void LevelResults::update() {
     coverUnderCards();
-    if (hasPickups_) showProgress();
+    soundOutcomes();
+    // Real time: the cards stop the clock, and a cue shown as one opens still goes away.
+    const float dt = engine().time().unscaledDeltaTime();
+    reveal(dt);
     if (cueLeft_ <= 0) return;
-    // Real time, so a cue shown as a card stops the clock still goes away.
-    cueLeft_ -= engine().time().unscaledDeltaTime();
+    cueLeft_ -= dt;
     if (cueLeft_ <= 0) setActive(cuePanel, false);
 }
 
@@ -87,25 +115,53 @@ void LevelResults::coverUnderCards() {
     }
 }
 
-// ---- reports --------------------------------------------------------------------------------
-
-void LevelResults::cleared(bool paid) {
-    if (instance) instance->showCleared(paid);
+// Whoever opens a result card (a trigger, the clock, a scenario), it sounds as it opens.
+void LevelResults::soundOutcomes() {
+    auto* c = play_scene_code::instance;
+    if (!c) return;
+    const bool clear = shown(c->LevelClearPanel), fail = shown(c->LevelFailedPanel);
+    const char* clip = nullptr;
+    if (clear && !clearShown_) clip = "clear";
+    if (fail && !failShown_) clip = "fail";
+    clearShown_ = clear;
+    failShown_ = fail;
+    if (clip && outcomeSound) {
+        outcomeSound->clip = clip;
+        outcomeSound->Play();
+    }
 }
 
-void LevelResults::noteFailure(const std::string& why) {
-    if (instance) setText(instance->failReasonText, why);
+// ---- what happened --------------------------------------------------------------------------
+
+void LevelResults::report(const LevelEvent& event) {
+    if (instance) instance->take(event);
 }
 
-void LevelResults::cue(const std::string& text, const char* clip) {
-    if (instance) instance->showCue(text, clip);
-}
-
-void LevelResults::ringPassed() {
-    if (!instance) return;
-    ++instance->ringsPassed_;
-    instance->showProgress();
-    instance->showCue("+" + std::to_string(kRingCoins), "coin");
+void LevelResults::take(const LevelEvent& event) {
+    using K = LevelEvent::Kind;
+    switch (event.kind) {
+        case K::None:
+            return;
+        case K::Loaded:
+            task_.loaded = true;
+            showCue(wordsOf(event.at, "Loaded!"), "ring");
+            return;
+        case K::RingPassed:
+            ++task_.ringsPassed;
+            showProgress();
+            showCue("+" + std::to_string(kRingCoins), "coin");
+            return;
+        case K::PickupCollected:
+            ++task_.pickupsCollected;
+            showProgress();
+            return;
+        case K::Cleared:
+            showCleared(event.paid);
+            return;
+        case K::Failed:
+            setText(failReasonText, wordsOf(event.at, event.words));
+            return;
+    }
 }
 
 std::string LevelResults::wordsOf(const engine::Object* o, const std::string& fallback) {
@@ -114,8 +170,15 @@ std::string LevelResults::wordsOf(const engine::Object* o, const std::string& fa
     return fallback;
 }
 
+// ---- the cleared card -----------------------------------------------------------------------
+
 void LevelResults::showCleared(bool paid) {
-    setText(awardText, paid ? "+" + groupedNumber(kLevelAward) + " coins" : "already cleared");
+    coinsPaid_ = paid ? kLevelAward : 0;
+    setText(awardText, paid ? "+0 coins" : "already cleared");
+    revealed_ = 0;
+    starsShown_ = 0;
+    for (engine::Object* s : stars)
+        setActive(s, false);
     auto* c = play_scene_code::instance;
     if (recorded_ || !c) return;  // a second clear of the same run changes no record
     recorded_ = true;
@@ -123,14 +186,42 @@ void LevelResults::showCleared(bool paid) {
     const int level = store.getInt(keys::levelNum);
     const float limit = at(c->time, level, 0.0f);
     const float left = c->remainingtime > 0 ? c->remainingtime : 0.0f;
-    earnedStars =
+    const int timeStars =
         starsFor(left, at(twoStars, level, limit * 0.3f), at(threeStars, level, limit * 0.5f));
+    earnedStars = clearStars(timeStars, task_);
     newBest = recordClear(store, level, limit - left, earnedStars);
     setText(timeLeftText, "Time left " + clockText(left));
+    setText(missedText, missedWords(task_));
     setText(bestTimeText, "Best " + clockText(readRecord(store, level).bestTime));
     setActive(newBestMark, newBest);
-    for (std::size_t i = 0; i < stars.size(); ++i)
-        setActive(stars[i], static_cast<int>(i) < earnedStars);
+}
+
+// The stars one by one, each popping in with a blip, then the coins paid counting up.
+void LevelResults::reveal(float dt) {
+    if (revealed_ < 0) return;
+    revealed_ += dt;
+    const int total = std::min(earnedStars, static_cast<int>(stars.size()));
+    for (int i = 0; i < total; ++i) {
+        const float since = revealed_ - starSeconds * static_cast<float>(i + 1);
+        if (since < 0 || !stars[i]) break;
+        setActive(stars[i], true);
+        if (auto* r = stars[i]->getComponent<engine::UIRect>())
+            r->size = starSizes_[static_cast<std::size_t>(i)] * popScale(since);
+        if (i < starsShown_) continue;
+        starsShown_ = i + 1;
+        if (cueSound) {
+            cueSound->clip = "coin";
+            cueSound->Play();
+        }
+    }
+    const float counting = revealed_ - starSeconds * static_cast<float>(total + 1);
+    if (counting < 0) return;
+    if (coinsPaid_ > 0) {
+        const float share = countSeconds > 0 ? std::min(counting / countSeconds, 1.0f) : 1.0f;
+        const int coins = static_cast<int>(std::lround(share * static_cast<float>(coinsPaid_)));
+        setText(awardText, "+" + groupedNumber(coins) + " coins");
+    }
+    if (counting >= std::max(countSeconds, kPopSeconds)) revealed_ = -1;  // all shown, settled
 }
 
 void LevelResults::showCue(const std::string& text, const char* clip) {
@@ -144,20 +235,15 @@ void LevelResults::showCue(const std::string& text, const char* clip) {
 }
 
 void LevelResults::showProgress() {
-    setActive(progressPanel, ringsTotal_ > 0 || hasPickups_);
-    if (ringsTotal_ > 0) {
+    setActive(progressPanel, task_.rings > 0 || task_.pickups > 0);
+    if (task_.rings > 0) {
         setText(progressText,
-                "Rings " + std::to_string(ringsPassed_) + "/" + std::to_string(ringsTotal_));
+                "Rings " + std::to_string(task_.ringsPassed) + "/" + std::to_string(task_.rings));
         return;
     }
-    if (!hasPickups_) return;
-    // The count is the player's vehicle's own, the one that clears the level at 180.
-    int picked = 0;
-    auto* c = play_scene_code::instance;
-    if (engine::Object* car = c ? c->chosenCar() : nullptr)
-        if (auto* score = car->getComponent<ScoreScript>()) picked = score->ScoreNum;
-    setText(progressText, "Sheaves " + std::to_string(picked) + "/" +
-                              std::to_string(ScoreScript::kPickupsToClear));
+    if (task_.pickups > 0)
+        setText(progressText, "Sheaves " + std::to_string(task_.pickupsCollected) + "/" +
+                                  std::to_string(ScoreScript::kPickupsToClear));
 }
 
 // ---- next level -----------------------------------------------------------------------------
@@ -181,8 +267,11 @@ void LevelResults::describe(engine::ComponentType<LevelResults>& t) {
     t.field("timeLeftText", &R::timeLeftText)
         .field("awardText", &R::awardText)
         .field("bestTimeText", &R::bestTimeText)
+        .field("missedText", &R::missedText)
         .field("newBestMark", &R::newBestMark)
         .field("stars", &R::stars)
+        .field("starSeconds", &R::starSeconds)
+        .field("countSeconds", &R::countSeconds)
         .field("twoStars", &R::twoStars)
         .field("threeStars", &R::threeStars)
         .field("failReasonText", &R::failReasonText)
@@ -190,6 +279,7 @@ void LevelResults::describe(engine::ComponentType<LevelResults>& t) {
         .field("cueText", &R::cueText)
         .field("cueSound", &R::cueSound)
         .field("cueSeconds", &R::cueSeconds)
+        .field("outcomeSound", &R::outcomeSound)
         .field("progressPanel", &R::progressPanel)
         .field("progressText", &R::progressText)
         .field("cards", &R::cards)

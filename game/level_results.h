@@ -1,7 +1,8 @@
 // What the player is told about a level as it goes: short cues for rings and loading areas,
-// and on the result cards the time left, the coins paid, the best time and stars, or why the
-// level failed. Also the cleared card's "Next". The triggers and the level controller report
-// to the published instance; with none in the scene, the reports change nothing.
+// the task's progress, and on the result cards the time left, the coins paid, what of the task
+// was missed, the best time and stars, or why the level failed; the sounds of a clear and a
+// failure. Also the cleared card's "Next". It learns the level's course from the level events
+// (level_events.h) through the published instance; with none in the scene they change nothing.
 #pragma once
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
+#include "game/level_events.h"
+#include "game/progress.h"
 
 namespace engine {
 class AudioSource;
@@ -36,8 +39,13 @@ public:
     engine::Text* timeLeftText = nullptr;
     engine::Text* awardText = nullptr;
     engine::Text* bestTimeText = nullptr;
+    engine::Text* missedText = nullptr;  // what of the task was missed; empty when nothing
     engine::Object* newBestMark = nullptr;
-    std::vector<engine::Object*> stars;  // the filled stars, first to third
+    // The filled stars, first to third: they come one by one, `starSeconds` apart, and then
+    // the coins paid count up for `countSeconds` (real time: the card stops the clock).
+    std::vector<engine::Object*> stars;
+    float starSeconds = 0.35f;
+    float countSeconds = 0.8f;
     // Seconds left that earn two and three stars, by level number.
     std::vector<float> twoStars;
     std::vector<float> threeStars;
@@ -48,6 +56,8 @@ public:
     engine::Text* cueText = nullptr;
     engine::AudioSource* cueSound = nullptr;
     float cueSeconds = 1.6f;
+    // Plays "clear" as the cleared card opens and "fail" as the failed card does.
+    engine::AudioSource* outcomeSound = nullptr;
     // The level's task progress: "Rings 3/9", counted from the rings of the level played, or
     // "Sheaves 12/180" on a level of pickups; its panel is hidden on levels with neither.
     engine::Object* progressPanel = nullptr;
@@ -62,11 +72,8 @@ public:
     int earnedStars = 0;
     bool newBest = false;
 
-    // Reports; each does nothing when no instance is published.
-    static void cleared(bool paid);
-    static void noteFailure(const std::string& why);
-    static void cue(const std::string& text, const char* clip);
-    static void ringPassed();
+    // What happened in the level; does nothing when no instance is published.
+    static void report(const LevelEvent& event);
     // The words of `o`'s FeedbackText, else `fallback`.
     static std::string wordsOf(const engine::Object* o, const std::string& fallback);
 
@@ -80,18 +87,28 @@ private:
     void update() override;
     void onDestroy() override;
 
+    void take(const LevelEvent& event);
+    void countTask(const engine::Object& levelRoot);
     void showCleared(bool paid);
+    void reveal(float dt);
     void showCue(const std::string& text, const char* clip);
     void showProgress();
     void coverUnderCards();
+    void soundOutcomes();
 
     float cueLeft_ = 0;
     bool recorded_ = false;
-    int ringsTotal_ = 0;
-    bool hasPickups_ = false;  // the level has pickups that count towards its clear
-    int ringsPassed_ = 0;
+    TaskTally task_;
     bool covering_ = false;
     std::vector<bool> wasActive_;
+    // The cleared card's reveal: seconds since it opened (negative: not revealing), the stars
+    // and coins it shows at the end, and the stars' full sizes.
+    float revealed_ = -1;
+    int coinsPaid_ = 0;
+    std::vector<engine::Vec2> starSizes_;
+    int starsShown_ = 0;
+    bool clearShown_ = false;
+    bool failShown_ = false;
 };
 
 }  // namespace game

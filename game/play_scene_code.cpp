@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
-#include "game/level_results.h"
+#include "game/level_events.h"
 #include "game/progress.h"
 #include "game/shared_rules.h"
 #include "vehicle/vehicle.h"
@@ -148,7 +148,7 @@ void play_scene_code::countDown() {
     showText(RemainingTime, timer_label(remainingtime));
     if (remainingtime <= 0 && !timedOut_) {
         timedOut_ = true;
-        LevelResults::noteFailure("Time's up!");
+        reportLevelEvent(engine(), LevelEvent::failed(nullptr, "Time's up!"));
         LevelFailed();
     }
 }

@@ -38,6 +38,29 @@ int starsFor(float secondsLeft, float two, float three) {
     return 1;
 }
 
+int TaskTally::done() const {
+    auto upTo = [](int n, int most) { return n < most ? n : most; };
+    return upTo(ringsPassed, rings) + upTo(pickupsCollected, pickups) + (cargo && loaded ? 1 : 0);
+}
+
+int taskStars(const TaskTally& task) {
+    const int total = task.total(), done = task.done();
+    if (done >= total) return 3;
+    return 2 * done >= total ? 2 : 1;
+}
+
+std::string missedWords(const TaskTally& task) {
+    std::string out;
+    auto add = [&out](const std::string& words) { out += (out.empty() ? "" : ", ") + words; };
+    auto count = [&add](int missed, const char* one, const char* many) {
+        if (missed > 0) add(std::to_string(missed) + " " + (missed == 1 ? one : many) + " missed");
+    };
+    count(task.rings - task.ringsPassed, "ring", "rings");
+    count(task.pickups - task.pickupsCollected, "sheaf", "sheaves");
+    if (task.cargo && !task.loaded) add("cargo not loaded");
+    return out;
+}
+
 ClockParts clockParts(float seconds) {
     return {static_cast<int>(seconds / 60.0f), static_cast<int>(std::fmod(seconds, 60.0f)),
             static_cast<int>(std::fmod(seconds * 100.0f, 100.0f))};

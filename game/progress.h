@@ -29,6 +29,31 @@ bool recordClear(engine::Store& store, int level, float secondsTaken, int stars)
 // One star for clearing, two from `two` seconds left, three from `three`.
 int starsFor(float secondsLeft, float two, float three);
 
+// What a level asks for and how much of it the player did: its rings, the pickups that count
+// towards its clear, and its cargo.
+struct TaskTally {
+    int rings = 0;
+    int ringsPassed = 0;
+    int pickups = 0;
+    int pickupsCollected = 0;
+    bool cargo = false;  // the level has a loading area
+    bool loaded = false;
+
+    int total() const { return rings + pickups + (cargo ? 1 : 0); }
+    int done() const;
+};
+
+// The most stars a clear earns for its task: three when nothing was missed, two when at least
+// half of it was done, else one. A level without a task allows three.
+int taskStars(const TaskTally& task);
+// The clear's stars: those of the time left, no more than the task allows.
+inline int clearStars(int timeStars, const TaskTally& task) {
+    return timeStars < taskStars(task) ? timeStars : taskStars(task);
+}
+// What was missed, for the cleared card: "6 rings missed", "cargo not loaded", joined by
+// ", "; empty when nothing was.
+std::string missedWords(const TaskTally& task);
+
 // Minutes, seconds and hundredths of a number of seconds, each truncated toward zero.
 struct ClockParts {
     int minutes = 0;

@@ -7,8 +7,6 @@
 #include "engine/render/components.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
-#include "game/level_results.h"
-#include "game/level_route.h"
 #include "game/play_scene_code.h"
 #include "game/shared_rules.h"
 
@@ -33,27 +31,43 @@ void onController(void (play_scene_code::*op)()) {
     if (auto* c = play_scene_code::instance) (c->*op)();
 }
 
-void clearLevel(engine::Engine& e, Award award) {
+LevelEvent clearLevel(engine::Engine& e, Award award) {
     onController(&play_scene_code::LevelClear);
     engine::log("aa gya");
     const bool wrote = applyLevelAward(e.store(), award);
-    LevelResults::cleared(award == Award::Full && wrote);
+    return LevelEvent::cleared(award == Award::Full && wrote);
 }
 
-// Fails the level, telling the player why in `by`'s words or the general ones.
-void failLevel(const engine::Object& by, const char* general) {
-    LevelResults::noteFailure(LevelResults::wordsOf(&by, general));
+// Fails the level; the results tell the player why, in `by`'s words or the general ones.
+LevelEvent failLevel(engine::Object& by, const char* general) {
     onController(&play_scene_code::LevelFailed);
+    return LevelEvent::failed(&by, general);
 }
 
 }  // namespace
 
-void FinishPoint::onContactStart(const engine::ContactInfo& info) {
-    if (isCar(info.other)) clearLevel(engine(), Award::Full);
+// ---- the one reaction of every trigger ------------------------------------------------------
+
+void LevelTrigger::onTriggerEnter(const engine::TriggerInfo& info) {
+    if (reacts_ == Reacts::OnEntry) report(react(info.other));
 }
 
-void levelclear::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (isCar(info.other)) clearLevel(engine(), Award::Full);
+void LevelTrigger::onContactStart(const engine::ContactInfo& info) {
+    if (reacts_ == Reacts::OnContact) report(react(info.other));
+}
+
+void LevelTrigger::report(const LevelEvent& event) {
+    if (event.kind != LevelEvent::Kind::None) reportLevelEvent(engine(), event);
+}
+
+// ---- finishing ------------------------------------------------------------------------------
+
+LevelEvent FinishPoint::react(engine::Object* other) {
+    return isCar(other) ? clearLevel(engine(), Award::Full) : LevelEvent::none();
+}
+
+LevelEvent levelclear::react(engine::Object* other) {
+    return isCar(other) ? clearLevel(engine(), Award::Full) : LevelEvent::none();
 }
 
 // ---- ScoreScript ----------------------------------------------------------------------------
@@ -63,12 +77,15 @@ void ScoreScript::start() {
     if (MyScoreText) MyScoreText->text = "Score:0";
 }
 
-void ScoreScript::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (!info.other || !info.other->compareTag(kCoinsTag)) return;
+LevelEvent ScoreScript::react(engine::Object* other) {
+    if (!other || !other->compareTag(kCoinsTag)) return LevelEvent::none();
     ++ScoreNum;
-    engine().destroy(info.other);
+    engine().destroy(other);
     if (MyScoreText) MyScoreText->text = "WORK DONE" + std::to_string(ScoreNum);
-    if (ScoreNum == kPickupsToClear) clearLevel(engine(), Award::Full);
+    // The pickup counts before the clear, so the cleared card sees it gathered.
+    report(LevelEvent::pickupCollected());
+    if (ScoreNum == kPickupsToClear) return clearLevel(engine(), Award::Full);
+    return LevelEvent::none();
 }
 
 void ScoreScript::describe(engine::ComponentType<ScoreScript>& t) {
@@ -82,18 +99,19 @@ void particle2::start() {
     emit(sparkle, false);
 }
 
-void particle2::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (!isCar(info.other)) return;
+LevelEvent particle2::react(engine::Object* other) {
+    if (!isCar(other)) return LevelEvent::none();
     emit(castle, true);
     emit(sparkle, true);
     startRoutine(stopsparkles());
+    return LevelEvent::none();
 }
 
 engine::Routine particle2::stopsparkles() {
     co_await engine::WaitSeconds{kDelay};
     emit(castle, false);
     emit(sparkle, false);
-    clearLevel(engine(), Award::UnlockOnly);
+    report(clearLevel(engine(), Award::UnlockOnly));
 }
 
 void particle2::describe(engine::ComponentType<particle2>& t) {
@@ -104,9 +122,10 @@ void particle::start() {
     emit(sparkle, false);
 }
 
-void particle::onTriggerEnter(const engine::TriggerInfo&) {
+LevelEvent particle::react(engine::Object*) {
     emit(sparkle, true);
     startRoutine(stopsparkles());
+    return LevelEvent::none();
 }
 
 engine::Routine particle::stopsparkles() {
@@ -120,36 +139,36 @@ void particle::describe(engine::ComponentType<particle>& t) {
 
 // ---- failing and the rate-us sign -----------------------------------------------------------
 
-void DeathPoint::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (isCar(info.other)) failLevel(object(), "Crashed!");
+LevelEvent DeathPoint::react(engine::Object* other) {
+    return isCar(other) ? failLevel(object(), "Crashed!") : LevelEvent::none();
 }
 
-void death::onContactStart(const engine::ContactInfo& info) {
-    if (isCar(info.other)) failLevel(object(), "Crashed!");
+LevelEvent death::react(engine::Object* other) {
+    return isCar(other) ? failLevel(object(), "Crashed!") : LevelEvent::none();
 }
 
-void waterhit::onContactStart(const engine::ContactInfo& info) {
-    if (!isCar(info.other)) return;
+LevelEvent waterhit::react(engine::Object* other) {
+    if (!isCar(other)) return LevelEvent::none();
     engine::log("aa gya");
-    failLevel(object(), "Into the water!");
+    return failLevel(object(), "Into the water!");
 }
 
-void rateuslora::onContactStart(const engine::ContactInfo& info) {
-    if (isCar(info.other)) onController(&play_scene_code::rateuson);
+LevelEvent rateuslora::react(engine::Object* other) {
+    if (isCar(other)) onController(&play_scene_code::rateuson);
+    return LevelEvent::none();
 }
 
 // ---- rings ----------------------------------------------------------------------------------
 
-void ring1::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (!isCar(info.other)) return;
+LevelEvent ring1::react(engine::Object* other) {
+    if (!isCar(other)) return LevelEvent::none();
     object().setActive(false);  // the rest still runs
     engine::Store& store = engine().store();
     store.addInt(keys::coins, kRingCoins);
     if (Yellow) Yellow->setActive(true);
     if (Next.size() == 1 && Next[0]) Next[0]->setActive(true);
     if (previousYellow.size() == 1 && previousYellow[0]) previousYellow[0]->setActive(false);
-    LevelRoute::loadingReached(engine(), object());  // a ring may open a level's route
-    LevelResults::ringPassed();
+    return LevelEvent::ringPassed(object());
 }
 
 void ring1::describe(engine::ComponentType<ring1>& t) {
@@ -160,17 +179,16 @@ void ring1::describe(engine::ComponentType<ring1>& t) {
 
 // ---- loading areas --------------------------------------------------------------------------
 
-void LoadingTrigger::onTriggerEnter(const engine::TriggerInfo& info) {
-    if (!info.other) return;
+LevelEvent LoadingTrigger::react(engine::Object* other) {
+    if (!other) return LevelEvent::none();
     // The number in a loading tag is one lower than the variant's array names.
     static const char* const kTags[] = {"change", "tractor1", "tractor2"};
     for (int i = 0; i < 3; ++i) {
-        if (!info.other->compareTag(kTags[i])) continue;
+        if (!other->compareTag(kTags[i])) continue;
         onController(operations_[i]);
-        LevelRoute::loadingReached(engine(), object());
-        LevelResults::cue(LevelResults::wordsOf(&object(), "Loaded!"), "ring");
-        return;
+        return LevelEvent::loaded(object());
     }
+    return LevelEvent::none();
 }
 
 using P = play_scene_code;

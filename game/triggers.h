@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
+#include "game/level_events.h"
 
 namespace engine {
 class Text;
@@ -18,28 +19,54 @@ namespace game {
 
 class play_scene_code;
 
-// Level clear on a contact with the player's vehicle, with the full award.
-class FinishPoint final : public engine::Component {
+// The shape every trigger component has: one reaction, to a body entering its volume or to the
+// start of a contact, that says what it did. What it says is reported to the level's route and
+// results (level_events.h), so no trigger reports by hand, and none can forget to.
+class LevelTrigger : public engine::Component {
 public:
+    enum class Reacts { OnEntry, OnContact };
+
+protected:
+    explicit LevelTrigger(Reacts reacts) : reacts_(reacts) {}
+
+    // The reaction to `other` (the entering object, or the other side of the contact).
+    virtual LevelEvent react(engine::Object* other) = 0;
+    // For what happens later than the reaction (a delayed clear).
+    void report(const LevelEvent& event);
+
+private:
+    void onTriggerEnter(const engine::TriggerInfo& info) final;
+    void onContactStart(const engine::ContactInfo& info) final;
+
+    Reacts reacts_;
+};
+
+// Level clear on a contact with the player's vehicle, with the full award.
+class FinishPoint final : public LevelTrigger {
+public:
+    FinishPoint() : LevelTrigger(Reacts::OnContact) {}
     static void describe(engine::ComponentType<FinishPoint>&) {}
 
 private:
-    void onContactStart(const engine::ContactInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // Level clear when the player's vehicle enters, with the full award.
-class levelclear final : public engine::Component {
+class levelclear final : public LevelTrigger {
 public:
+    levelclear() : LevelTrigger(Reacts::OnEntry) {}
     static void describe(engine::ComponentType<levelclear>&) {}
 
 private:
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // Sits on the vehicle: counts and removes the pickups it drives through; the 180th clears.
-class ScoreScript final : public engine::Component {
+class ScoreScript final : public LevelTrigger {
 public:
     static constexpr int kPickupsToClear = 180;
+
+    ScoreScript() : LevelTrigger(Reacts::OnEntry) {}
 
     engine::Text* MyScoreText = nullptr;
     int ScoreNum = 0;
@@ -48,13 +75,15 @@ public:
 
 private:
     void start() override;
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // The castle: sparkles on entry, then 10.2 s later a clear that only unlocks.
-class particle2 final : public engine::Component {
+class particle2 final : public LevelTrigger {
 public:
     static constexpr float kDelay = 10.2f;
+
+    particle2() : LevelTrigger(Reacts::OnEntry) {}
 
     engine::Object* castle = nullptr;
     engine::Object* sparkle = nullptr;
@@ -63,14 +92,16 @@ public:
 
 private:
     void start() override;
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
     engine::Routine stopsparkles();
 };
 
 // Sparkles for 60.2 s when anything enters.
-class particle final : public engine::Component {
+class particle final : public LevelTrigger {
 public:
     static constexpr float kDelay = 60.2f;
+
+    particle() : LevelTrigger(Reacts::OnEntry) {}
 
     engine::Object* sparkle = nullptr;
 
@@ -78,50 +109,56 @@ public:
 
 private:
     void start() override;
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
     engine::Routine stopsparkles();
 };
 
 // Level failed when the player's vehicle enters.
-class DeathPoint final : public engine::Component {
+class DeathPoint final : public LevelTrigger {
 public:
+    DeathPoint() : LevelTrigger(Reacts::OnEntry) {}
     static void describe(engine::ComponentType<DeathPoint>&) {}
 
 private:
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // Level failed on a contact with the player's vehicle.
-class death final : public engine::Component {
+class death final : public LevelTrigger {
 public:
+    death() : LevelTrigger(Reacts::OnContact) {}
     static void describe(engine::ComponentType<death>&) {}
 
 private:
-    void onContactStart(const engine::ContactInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // Water: logs "aa gya", then the level fails.
-class waterhit final : public engine::Component {
+class waterhit final : public LevelTrigger {
 public:
+    waterhit() : LevelTrigger(Reacts::OnContact) {}
     static void describe(engine::ComponentType<waterhit>&) {}
 
 private:
-    void onContactStart(const engine::ContactInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // A signboard: touching it shows the rate-us panel.
-class rateuslora final : public engine::Component {
+class rateuslora final : public LevelTrigger {
 public:
+    rateuslora() : LevelTrigger(Reacts::OnContact) {}
     static void describe(engine::ComponentType<rateuslora>&) {}
 
 private:
-    void onContactStart(const engine::ContactInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // One ring of a chain: pays 10 coins, shows its yellow marker, the next ring, and hides the
 // previous ring's marker. Arrays act only when they hold exactly one element.
-class ring1 final : public engine::Component {
+class ring1 final : public LevelTrigger {
 public:
+    ring1() : LevelTrigger(Reacts::OnEntry) {}
+
     engine::Object* Yellow = nullptr;
     std::vector<engine::Object*> Next;
     std::vector<engine::Object*> previousYellow;
@@ -129,21 +166,21 @@ public:
     static void describe(engine::ComponentType<ring1>& t);
 
 private:
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
 };
 
 // A loading area: the loading tag of what enters ("change", "tractor1", "tractor2") picks the
 // first, second or third vehicle variant's cargo operation.
-class LoadingTrigger : public engine::Component {
+class LoadingTrigger : public LevelTrigger {
 public:
     using Operation = void (play_scene_code::*)();
 
 protected:
     LoadingTrigger(Operation first, Operation second, Operation third)
-        : operations_{first, second, third} {}
+        : LevelTrigger(Reacts::OnEntry), operations_{first, second, third} {}
 
 private:
-    void onTriggerEnter(const engine::TriggerInfo& info) override;
+    LevelEvent react(engine::Object* other) override;
     Operation operations_[3];
 };
 

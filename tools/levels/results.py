@@ -48,12 +48,18 @@ def cleared_card_lines():
     return stars + [
         label("TimeLeft", (0, 172), (480, 34), "", 26, "#ffffff", bold=True, anchor=(0.5, 0),
               pivot=(0.5, 0)),
-        label("Best", (-40, 208), (300, 30), "", 22, "#c9d6e3", anchor=(0.5, 0), pivot=(0.5, 0)),
-        label("NewBest", (140, 208), (140, 30), "new best!", 22, "#ffd21f", bold=True,
+        # What of the task was missed ("6 rings missed"); empty when nothing was.
+        label("Missed", (0, 206), (480, 30), "", 22, "#ffb3a8", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
+        label("Best", (-40, 240), (300, 30), "", 22, "#c9d6e3", anchor=(0.5, 0), pivot=(0.5, 0)),
+        label("NewBest", (140, 240), (140, 30), "new best!", 22, "#ffd21f", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0)),
-        label("Reward", (0, 244), (480, 36), "", 26, "#ffe27a", bold=True, anchor=(0.5, 0),
+        label("Reward", (0, 276), (480, 36), "", 26, "#ffe27a", bold=True, anchor=(0.5, 0),
               pivot=(0.5, 0)),
     ]
+
+
+CLEAR_CARD_BUTTONS_TOP = 324  # the cleared card's first button, under its lines
 
 
 def dashboard_hud():
@@ -100,6 +106,7 @@ def level_results():
     return {"type": "LevelResults",
             "timeLeftText": CLEAR_CARD + "TimeLeft", "awardText": CLEAR_CARD + "Reward",
             "bestTimeText": CLEAR_CARD + "Best", "newBestMark": CLEAR_CARD + "NewBest",
+            "missedText": CLEAR_CARD + "Missed", "outcomeSound": "/OutcomeSound",
             "stars": [CLEAR_CARD + "Star%d" % (i + 1) for i in range(3)],
             "twoStars": list(two), "threeStars": list(three),
             "failReasonText": "/OutcomeCanvas/LevelFailedPanel/Card/Why",

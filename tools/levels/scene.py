@@ -138,6 +138,8 @@ def scene():
     objects.append(game_manager())
     objects.append(obj("FeedbackSound", comps=[{"type": "AudioSource", "clip": "coin",
                                                 "playOnAwake": False, "volume": 0.8}]))
+    objects.append(obj("OutcomeSound", comps=[{"type": "AudioSource", "clip": "clear",
+                                               "playOnAwake": False, "volume": 0.9}]))
     objects += [audio_object(), water_life()]
     wire_clicks(objects)
     return {"scene": "level1",

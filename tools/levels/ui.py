@@ -2,7 +2,8 @@
 
 from .builders import obj
 from .widgets import button, image, label, panel, rect
-from .results import RESULTS, chosen_look, cleared_card_lines, feedback_hud
+from .results import (CLEAR_CARD_BUTTONS_TOP, RESULTS, chosen_look, cleared_card_lines,
+                      feedback_hud)
 from .vehicles import CAR_PATHS
 
 
@@ -103,13 +104,14 @@ def card(name, title, icon, colour, buttons, h=400):
 
 def outcome_canvases():
     out = []
+    top = CLEAR_CARD_BUTTONS_TOP
     clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
-        button("NextButton", (0, 292), (380, 60), "Next", [RESULTS + "NextLevel"],
+        button("NextButton", (0, top), (380, 60), "Next", [RESULTS + "NextLevel"],
                "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, 364), (380, 60), "Level Selection", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RestartButton", (0, 436), (380, 60), "Restart", [GM + "Restart"], "#d98c1f",
-               "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=520)
+        button("LevelsButton", (0, top + 72), (380, 60), "Level Selection",
+               [GM + "level_selection"], "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RestartButton", (0, top + 144), (380, 60), "Restart", [GM + "Restart"],
+               "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=top + 228)
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
         button("ResumeButton", (0, 112), (380, 56), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
