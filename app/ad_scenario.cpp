@@ -29,14 +29,14 @@ struct LoadCounts {
 
 void fill(engine::ScenarioStep& s) {
     s.need(2);
-    double p = s.number(2);
+    double p = s.finite(2);
     if (p < 0 || p > 1) s.error("ads fill takes a probability from 0 to 1");
     AdPlatform::get().setFill(p);
 }
 
 void latency(engine::ScenarioStep& s) {
     s.need(2);
-    double l = s.number(2);
+    double l = s.finite(2);
     if (l < 0) s.error("ads latency takes seconds, 0 or more");
     AdPlatform::get().setLatency(l);
 }

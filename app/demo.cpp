@@ -34,7 +34,10 @@ DemoState demoFrame(engine::Engine& engine) {
         auto* route = engine.firstLive<game::LevelRoute>();
         if (!route) {
             engine::log("demo: the level has no route to drive");
-            return DemoState::Failed;
+            const int n = engine.store().getInt("level_num");
+            return n < 0 || n >= static_cast<int>(level->levels_objects.size())
+                       ? DemoState::NoSuchLevel
+                       : DemoState::Failed;
         }
         // Level 0 opens with a hint to read: the autopilot needs no reading.
         if (engine.store().getInt("level_num") == 0) level->harvester();

@@ -12,7 +12,8 @@ namespace app {
 // chooses `level` and the vehicle `car`. Returns the gameplay scene's build index.
 int prepareDemo(engine::Engine& engine, int level = 0, int car = 0);
 
-enum class DemoState { Driving, Cleared, Failed };
+// NoSuchLevel: --demo-level names a level the gameplay scene does not have.
+enum class DemoState { Driving, Cleared, Failed, NoSuchLevel };
 
 // Called once a frame: once the level is set up, puts the autopilot in the driver's seat;
 // logs how the level ended when it is over.

@@ -28,6 +28,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "game/play_scene_code.h"
 #include "game/register.h"
 #include "menus/menus.h"
 #include "presentation/register.h"
@@ -94,6 +95,11 @@ bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+int levelCount() {
+    auto* level = game::play_scene_code::instance;
+    return level ? static_cast<int>(level->levels_objects.size()) : 0;
 }
 
 int sceneIndex(engine::Engine& engine, const std::string& which) {
@@ -385,7 +391,8 @@ bool Session::step(bool paceBySleeping) {
         if (engine.platform().quitRequested()) return false;
         if (o_.demo && demo_ == DemoState::Driving) {
             demo_ = demoFrame(engine);
-            if (demo_ != DemoState::Driving && !screen_) return false;
+            if (demo_ == DemoState::NoSuchLevel || (demo_ != DemoState::Driving && !screen_))
+                return false;
         }
         if (screen_) dt_ = screen_->pace(paceBySleeping);
     } catch (const std::runtime_error& e) {
@@ -397,6 +404,11 @@ bool Session::step(bool paceBySleeping) {
 
 int Session::finish() {
     if (status_) return *status_;
+    if (o_.demo && demo_ == DemoState::NoSuchLevel) {
+        std::cerr << "farm-tractor: --demo-level " << o_.demoLevel << ": there is no such level ("
+                  << levelCount() << " levels, 0 to " << levelCount() - 1 << ")\n";
+        return 2;
+    }
     if (o_.stateHash) std::cout << engine::stateHashLine(*engine_) << std::endl;
     if (o_.demo && !screen_) return demo_ == DemoState::Cleared ? 0 : 1;
     engine_->store().flush();

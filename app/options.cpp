@@ -1,7 +1,12 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -20,9 +25,38 @@ std::string scriptFileProblem(std::string& path) {
     return {};
 }
 
+// --camera's five numbers are taken out of the words before the parser sees them: it would
+// read a negative one such as "-inf" or "-1e3" as the name of an option. Returns what is
+// wrong, or "".
+std::string takeCamera(std::vector<std::string>& words, std::vector<float>& out) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--") break;
+        if (words[i] != "--camera") continue;
+        if (words.size() - i - 1 < 5) return "--camera takes five numbers: X Y Z PITCH YAW";
+        out.clear();
+        for (std::size_t k = i + 1; k <= i + 5; ++k) {
+            const std::string& w = words[k];
+            char* end = nullptr;
+            double d = std::strtod(w.c_str(), &end);
+            if (w.empty() || *end != '\0' || !std::isfinite(d) ||
+                std::abs(d) > std::numeric_limits<float>::max())
+                return "--camera takes five finite numbers (X Y Z PITCH YAW), got \"" + w + "\"";
+            out.push_back(static_cast<float>(d));
+        }
+        words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 6);
+        --i;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+    std::vector<std::string> words(argv, argv + argc);
+    if (auto why = takeCamera(words, o.camera); !why.empty()) {
+        std::cerr << "farm-tractor: " << why << "\n";
+        return 2;
+    }
     CLI::App cli{"Farm Tractor: drive a tractor through short timed farm levels."};
     cli.set_version_flag("--version", std::string("farm-tractor ") + FT_VERSION);
     cli.add_flag("--headless", o.headless, "run without a window, GL or sound device");
@@ -65,16 +99,21 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--ads", o.ads,
                    "test: show test ads where the game places ads; none: no ad ever fills")
         ->check(CLI::IsMember({"test", "none"}));
-    cli.add_option("--camera", o.camera,
+    // Taken by takeCamera; here for --help.
+    std::vector<float> cameraShown;
+    cli.add_option("--camera", cameraShown,
                    "hold the main camera at X Y Z PITCH YAW (metres, degrees), for screenshots")
         ->expected(5);
     cli.add_flag("--state-hash", o.stateHash,
                  "print \"state hash: <16 hex digits>\" of the whole game state at exit");
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
-        cli.parse(argc, argv);
+        std::vector<std::string> reversed(words.rbegin(), words.rend() - 1);
+        cli.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version end the run well; every usage error is status 2, whatever
+        // the parser's own code for it.
+        return cli.exit(e) == 0 ? 0 : 2;
     }
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 3;
     if (o.stateHash && !o.script.empty()) {

@@ -91,10 +91,16 @@ std::size_t Scheduler::countFor(const Component& owner) const {
 
 void Scheduler::fire(Entry& e) {
     if (!e.operation.empty()) {
-        if (e.interval >= 0)
-            e.due += e.interval;
-        else
+        if (e.interval < 0) {
             e.dead = true;
+        } else if (++e.firedThisAdvance < kMaxCatchUp) {
+            e.due += e.interval;
+        } else {
+            // Caught up as far as it may: the rest it missed is dropped. At a clock so far on
+            // that adding the interval changes nothing, `due` alone would never pass `now`;
+            // the count keeps it from firing again in this advance either way.
+            e.due = std::max(e.due, now_) + e.interval;
+        }
         const OperationInfo* op = e.owner->info().operation(e.operation);
         if (!op) {
             Log::write("Trying to Invoke method: " + e.owner->info().name + "." + e.operation +
@@ -122,7 +128,8 @@ void Scheduler::advance(float scaledSeconds) {
     for (;;) {
         Entry* next = nullptr;
         for (auto& e : entries_) {
-            if (e.dead || e.due > now_ || e.seq >= limit) continue;
+            if (e.dead || e.due > now_ || e.seq >= limit || e.firedThisAdvance >= kMaxCatchUp)
+                continue;
             if (!next || e.due < next->due || (e.due == next->due && e.seq < next->seq)) next = &e;
         }
         if (!next) break;
@@ -130,6 +137,8 @@ void Scheduler::advance(float scaledSeconds) {
     }
     firing_ = false;
     std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+    for (auto& e : entries_)
+        e.firedThisAdvance = 0;
     for (auto& e : added_)
         if (!e.dead) entries_.push_back(std::move(e));
     added_.clear();

@@ -25,8 +25,12 @@ public:
     void drop(const Component& owner);
 
     // Advances by scaled seconds and fires what falls due, earliest first; entries added while
-    // firing wait for the next advance.
+    // firing wait for the next advance. A repeating call fires at most kMaxCatchUp times in
+    // one advance: after a long stall (or a huge time scale) the repeats it missed beyond that
+    // are dropped, and it goes on one interval after now.
     void advance(float scaledSeconds);
+
+    static constexpr int kMaxCatchUp = 10;
 
     std::size_t size() const { return entries_.size(); }
     std::size_t countFor(const Component& owner) const;
@@ -43,6 +47,7 @@ private:
         double due = 0;
         float interval = -1;  // >= 0 repeats
         std::uint64_t seq = 0;
+        int firedThisAdvance = 0;
         bool dead = false;
     };
     void fire(Entry& e);

@@ -1,6 +1,10 @@
 // The simulation clock: a global time scale that outlives scenes, scaled and unscaled frame time.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace engine {
 
 class Time {
@@ -8,7 +12,13 @@ public:
     static constexpr float fixedDeltaTime = 0.02f;
 
     float scale() const { return scale_; }
-    void setScale(float s) { scale_ = s < 0.0f ? 0.0f : s; }
+    // The clock runs forward at a finite rate or stands still: a negative, infinite or NaN
+    // scale is refused (false) and the scale stays as it was.
+    bool setScale(float s) {
+        if (!std::isfinite(s) || s < 0.0f) return false;
+        scale_ = s;
+        return true;
+    }
 
     float deltaTime() const { return delta_; }  // scaled
     float unscaledDeltaTime() const { return unscaledDelta_; }
@@ -19,7 +29,8 @@ public:
     // Called by the engine at the start of a frame.
     void beginFrame(float unscaledDelta) {
         unscaledDelta_ = unscaledDelta;
-        delta_ = unscaledDelta * scale_;
+        // A huge scale times a long frame must not overflow into an infinite step.
+        delta_ = std::min(unscaledDelta * scale_, std::numeric_limits<float>::max());
         time_ += delta_;
         unscaledTime_ += unscaledDelta;
         ++frames_;

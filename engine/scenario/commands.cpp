@@ -1,6 +1,8 @@
 // The engine's scenario commands: one handler each, and the table that names them.
+#include <cctype>
 #include <cmath>
 #include <iostream>
+#include <set>
 
 #include "engine/core/engine.h"
 #include "engine/scenario/builtins.h"
@@ -171,24 +173,39 @@ void contact(ScenarioStep& s) {
     s.engine().deliverContact(*a, *b, {{b->transform().position(), {0, 1, 0}}});
 }
 
+// The keys as the window names them; a name outside these is a typo no player could press.
+bool knownKey(const std::string& name) {
+    static const std::set<std::string> named = {
+        "space", "escape", "return", "tab",        "up",          "down",     "left",
+        "right", "f11",    "f12",    "left shift", "right shift", "backspace"};
+    if (name.size() == 1)
+        return std::isalnum(static_cast<unsigned char>(name[0])) &&
+               !std::isupper(static_cast<unsigned char>(name[0]));
+    return named.count(name) > 0;
+}
+
 void key(ScenarioStep& s) {
     s.need(2);
     if (s.t[2].text != "down" && s.t[2].text != "up") s.error("key NAME down|up");
     // "shift" is the left shift key, under the name the window gives it.
     const std::string name = s.t[1].text == "shift" ? "left shift" : s.t[1].text;
+    if (!knownKey(name))
+        s.error("no key named \"" + s.t[1].text +
+                "\" (space, escape, return, tab, up, down, left, right, shift, left shift, "
+                "right shift, backspace, f11, f12, a to z, 0 to 9)");
     s.engine().input().setKey(name, s.t[2].text == "down");
 }
 
 void axis(ScenarioStep& s) {
     s.need(2);
-    s.engine().input().setAxisOverride(s.t[1].text, static_cast<float>(s.number(2)));
+    s.engine().input().setAxisOverride(s.t[1].text, static_cast<float>(s.finite(2)));
 }
 
 void tilt(ScenarioStep& s) {
     s.need(3);
-    s.engine().input().setAccelerationOverride(Vec3{static_cast<float>(s.number(1)),
-                                                    static_cast<float>(s.number(2)),
-                                                    static_cast<float>(s.number(3))});
+    s.engine().input().setAccelerationOverride(Vec3{static_cast<float>(s.finite(1)),
+                                                    static_cast<float>(s.finite(2)),
+                                                    static_cast<float>(s.finite(3))});
 }
 
 void platform(ScenarioStep& s) {
@@ -203,8 +220,13 @@ void platform(ScenarioStep& s) {
 
 void screen(ScenarioStep& s) {
     s.need(2);
-    s.engine().input().setScreenSize(
-        {static_cast<float>(s.number(1)), static_cast<float>(s.number(2))});
+    // The layout divides by the screen's size: it has to be a screen one could have.
+    const double w = s.number(1), h = s.number(2);
+    auto pixels = [](double d) { return d >= 1 && d <= kMaxScreenPixels && std::floor(d) == d; };
+    if (!pixels(w) || !pixels(h))
+        s.error("screen takes a width and a height in whole pixels from 1 to " +
+                std::to_string(kMaxScreenPixels));
+    s.engine().input().setScreenSize({static_cast<float>(w), static_cast<float>(h)});
 }
 
 void pref(ScenarioStep& s) {
@@ -247,7 +269,9 @@ void mark(ScenarioStep& s) {
 
 void timescale(ScenarioStep& s) {
     s.need(1);
-    s.engine().time().setScale(static_cast<float>(s.number(1)));
+    const double x = s.number(1);
+    if (!fitsFloat(x) || !s.engine().time().setScale(static_cast<float>(x)))
+        s.error("timescale takes a finite number, 0 or more");
 }
 
 void dumpTree(Engine& engine) {

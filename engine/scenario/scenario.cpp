@@ -1,6 +1,7 @@
 #include "engine/scenario/scenario.h"
 #include "engine/scenario/scenario_numbers.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -87,6 +88,9 @@ int ScenarioRunner::runText(const std::string& text, const std::string& name) {
                 if (inQuotes) {
                     if (c == '\\' && i + 1 < line.size()) {
                         char n = line[++i];
+                        if (n != 'n' && n != '"' && n != '\\')
+                            error(std::string("unknown escape \\") + n +
+                                  " in quotes (there are \\\", \\\\ and \\n)");
                         cur.text += n == 'n' ? '\n' : n;
                     } else if (c == '"') {
                         inQuotes = false;
@@ -165,6 +169,12 @@ void ScenarioStep::need(std::size_t n) const {
 double ScenarioStep::number(std::size_t i) const {
     double d = 0;
     if (!scenario::parseNumber(t[i].text, d)) error("\"" + t[i].text + "\" is not a number");
+    return d;
+}
+
+double ScenarioStep::finite(std::size_t i) const {
+    double d = number(i);
+    if (!std::isfinite(d) || !fitsFloat(d)) error("\"" + t[i].text + "\" is not a finite number");
     return d;
 }
 

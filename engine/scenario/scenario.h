@@ -35,6 +35,7 @@ public:
     // Stops unless the line has at least n arguments.
     void need(std::size_t n) const;
     double number(std::size_t i) const;  // t[i] as a number, or an error
+    double finite(std::size_t i) const;  // t[i] as a number that fits a float, or an error
     int integer(std::size_t i) const;    // t[i] as a number that fits an int, or an error
     bool boolean(std::size_t i) const;   // t[i] as true|false, or an error
     // Counts an expectation; a failed one prints "FAIL ...: expected <x>, got <y>".

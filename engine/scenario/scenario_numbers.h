@@ -14,6 +14,8 @@ constexpr long kMaxScenarioFrames = 1000000;
 // The same range as the command line's --fps.
 constexpr int kMinScenarioFps = 1;
 constexpr int kMaxScenarioFps = 1000;
+// The largest screen side, as the command line's --width and --height.
+constexpr int kMaxScreenPixels = 16384;
 
 // Whether a parsed number converts to int or float without undefined behaviour (infinities
 // and NaN are floats; 1e300 is not).

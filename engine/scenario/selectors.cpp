@@ -151,6 +151,31 @@ Object* Selectors::object(const std::string& s, bool required) {
     return o;
 }
 
+namespace {
+
+// "x,y,z" or "[x,y,z]" (or spaces between): numbers that fit a float, nothing else (an unclosed or
+// doubled bracket is refused, not read around).
+bool vectorParts(const std::string& tok, std::vector<float>& parts) {
+    std::string inner = tok;
+    if (!inner.empty() && inner.front() == '[') {
+        if (inner.size() < 2 || inner.back() != ']') return false;
+        inner = inner.substr(1, inner.size() - 2);
+    }
+    if (inner.find_first_of("[]") != std::string::npos) return false;
+    for (char& c : inner)
+        if (c == ',') c = ' ';
+    std::istringstream in(inner);
+    std::string part;
+    while (in >> part) {
+        double d = 0;
+        if (!parseNumber(part, d) || !fitsFloat(d)) return false;
+        parts.push_back(static_cast<float>(d));
+    }
+    return true;
+}
+
+}  // namespace
+
 FieldValue::Scalar Selectors::scalar(const std::string& tok, bool quoted, const FieldType& t) {
     double d = 0;
     switch (t.kind) {
@@ -179,13 +204,7 @@ FieldValue::Scalar Selectors::scalar(const std::string& tok, bool quoted, const 
         case FieldKind::Vector2:
         case FieldKind::Vector: {
             std::vector<float> parts;
-            std::string cleaned = tok;
-            for (char& c : cleaned)
-                if (c == ',' || c == '[' || c == ']') c = ' ';
-            std::istringstream in(cleaned);
-            float f;
-            while (in >> f)
-                parts.push_back(f);
+            if (!vectorParts(tok, parts)) break;
             if (t.kind == FieldKind::Vector && parts.size() == 3)
                 return Vec3{parts[0], parts[1], parts[2]};
             if (t.kind == FieldKind::Vector2 && parts.size() == 2) return Vec2{parts[0], parts[1]};
@@ -208,6 +227,8 @@ FieldValue Selectors::value(const std::string& tok, bool quoted, const FieldType
     std::string part;
     FieldType et = t;
     et.array = false;
+    if (inner.find_first_of("[]") != std::string::npos)
+        error("a list is written [a,b,...], got " + tok);
     while (std::getline(in, part, ','))
         if (!part.empty()) items.push_back(FieldValue::Scalar{scalar(part, false, et)});
     return FieldValue::list(std::move(items));

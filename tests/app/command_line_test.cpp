@@ -53,6 +53,18 @@ TEST(CommandLine, RefusesWhatWouldWriteTheRealSaveOrNeverEnd) {
         {{"--headless", "--script", fifo}, true},
         {{"--headless", "--script", big}, true},
         {{"--headless", "--script", (dir / "missing.scn").string()}, true},
+        // Whatever the parser calls the mistake, a usage error is status 2.
+        {{"--no-such-option"}, true},
+        {{"--fps"}, true},
+        {{"--fps", "0"}, true},
+        {{"--ads", "loud"}, true},
+        {{"--width", "5"}, true},
+        {{"--content", (dir / "missing").string()}, true},
+        {{"stray-word"}, true},
+        {{"--camera", "nan", "inf", "-inf", "1", "2"}, true},
+        {{"--camera", "1", "2", "3", "4", "-inf"}, true},
+        {{"--camera", "1", "2", "3", "4"}, true},
+        {{"--camera", "1", "2", "3", "4", "five"}, true},
         {{"--headless", "--frames", "5", "--data-dir", dir.string()}, false},
         {{"--headless", "--script", script}, false},
     };
@@ -65,12 +77,21 @@ TEST(CommandLine, RefusesWhatWouldWriteTheRealSaveOrNeverEnd) {
         auto r = parse(c.args, o);
         if (c.refused) {
             ASSERT_TRUE(r.has_value());
-            EXPECT_NE(*r, 0);
+            EXPECT_EQ(*r, 2);
         } else {
             EXPECT_FALSE(r.has_value());
         }
     }
     fs::remove_all(dir);
+}
+
+// Negative numbers are the camera's values, not names of options.
+TEST(CommandLine, CameraTakesFiveNumbersNegativeOnesIncluded) {
+    app::Options o;
+    EXPECT_FALSE(parse({"--camera", "-200", "-2.2", "-1e1", "4", "-0.5", "--headless"}, o));
+    EXPECT_EQ(o.camera, (std::vector<float>{-200.0f, -2.2f, -10.0f, 4.0f, -0.5f}));
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(parse({"--help"}, o), std::optional<int>(0));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "probe.h"
 #include "tests/support/engine_fixture.h"
 
@@ -69,6 +71,55 @@ TEST_F(Scheduling, RepeatingCallsKeepTheirInterval) {
     counter->cancelInvoke("Bump");
     frames(60);
     EXPECT_EQ(counter->counter, 2);
+}
+
+// After a stall or under a huge time scale a repeat catches up a bounded number of times and
+// drops the rest, instead of firing for ever within one frame.
+TEST_F(Scheduling, RepeatsCatchUpWithinABound) {
+    const int cap = engine::Scheduler::kMaxCatchUp;
+    // Ordinary frames are untouched by the bound.
+    auto* steady = engine.createObject("s")->addComponent<Probe>();
+    steady->invokeRepeating("Bump", 0.0f, 0.1f);
+    frames(1, 0.35f);
+    EXPECT_EQ(steady->counter, 4);  // 0, 0.1, 0.2, 0.3
+    frames(1, 0.1f);
+    EXPECT_EQ(steady->counter, 5);
+    engine.destroy(&steady->object());
+    struct Case {
+        const char* what;
+        float scale, frame;
+    } cases[] = {
+        {"a ten-second stall", 1.0f, 10.0f},
+        {"time scale 1e30", 1e30f, 1.0f / 60.0f},
+        {"the largest finite scale, a long frame", 3.4e38f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* r = engine.createObject("r")->addComponent<Probe>();
+        r->invokeRepeating("Bump", 0.0f, 0.1f);
+        ASSERT_TRUE(engine.time().setScale(c.scale));
+        frames(1, c.frame);
+        EXPECT_EQ(r->counter, cap);
+        frames(1, c.frame);
+        EXPECT_EQ(r->counter, 2 * cap) << "it goes on repeating";
+        engine.time().setScale(1.0f);
+        engine.destroy(&r->object());
+        frames(1);
+    }
+}
+
+TEST_F(Scheduling, TheClockRefusesAScaleItCannotRunAt) {
+    const float refused[] = {-1.0f, -0.0001f, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    ASSERT_TRUE(engine.time().setScale(0.5f));
+    for (float s : refused) {
+        SCOPED_TRACE(s);
+        EXPECT_FALSE(engine.time().setScale(s));
+        EXPECT_EQ(engine.time().scale(), 0.5f);
+    }
+    EXPECT_TRUE(engine.time().setScale(0.0f));
+    EXPECT_EQ(engine.time().scale(), 0.0f);
 }
 
 TEST_F(Scheduling, EverythingAComponentOwnsGoesWithIt) {

@@ -87,6 +87,52 @@ TEST_F(Runner, RunLengthsOutsideTheirRangeAreRefused) {
     EXPECT_EQ(play("load First\nfps 1000\nframes 1\nseconds 0.001\nfps 1\nseconds 2\n"), 0) << err;
 }
 
+// Lines a scenario cannot mean were once taken as something: a key nobody can press, an
+// escape read as its letter, a list missing its bracket, a screen of no size, and numbers no
+// axis, tilt or clock can hold.
+TEST_F(Runner, LinesThatMeanNothingAreRefused) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"key sapce down", "no key named \"sapce\""},
+        {"key Q down", "no key named \"Q\""},
+        {"expect text /Canvas/Panel/Go/Caption \"tem\\plate\"", "unknown escape \\p"},
+        {"set UIRect.size [200,40", "\"[200,40\" does not fit the field"},
+        {"set UIRect.size 200,40]", "\"200,40]\" does not fit the field"},
+        {"set UIRect.size [[200,40]", "\"[[200,40]\" does not fit the field"},
+        {"spawn Extra UIRect size=[1,2", "\"[1,2\" does not fit the field"},
+        {"set Button.onClick [a,[b]", "a list is written [a,b,...]"},
+        {"screen 0 720", "screen takes a width and a height"},
+        {"screen 1280 -720", "screen takes a width and a height"},
+        {"screen 1280 nan", "screen takes a width and a height"},
+        {"screen 1e30 720", "screen takes a width and a height"},
+        {"axis Horizontal nan", "\"nan\" is not a finite number"},
+        {"axis Vertical -inf", "\"-inf\" is not a finite number"},
+        {"tilt 0 inf 0", "\"inf\" is not a finite number"},
+        {"tilt 1e300 0 0", "\"1e300\" is not a finite number"},
+        {"timescale inf", "timescale takes a finite number, 0 or more"},
+        {"timescale nan", "timescale takes a finite number, 0 or more"},
+        {"timescale -1", "timescale takes a finite number, 0 or more"},
+        {"timescale 1e300", "timescale takes a finite number, 0 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(play(std::string("load First\n") + c.line + "\n"), 2);
+        EXPECT_EQ(err.rfind(std::string("ERROR t.scn:2: ") + c.error, 0), 0u) << err;
+    }
+    // What they are meant to look like still runs.
+    EXPECT_EQ(play("load First\nkey space down\nkey shift down\nkey \"left shift\" up\nkey 7 down\n"
+                   "expect text /Canvas/Panel/Go/Caption \"tem\\\\plate\\n\\\"\"\n"
+                   "set UIRect.size [200,40]\nset UIRect.size 200,41\nscreen 640 480\n"
+                   "axis Horizontal -1\ntilt 0 -1 0.5\ntimescale 0\ntimescale 2.5\n"
+                   "expect timescale 2.5\nexpect field UIRect.size [200,41]\n"),
+              1)
+        << err;
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+    EXPECT_EQ(out, "2 passed, 1 failed\n") << "only the text check fails";
+}
+
 TEST_F(Runner, LogWindowsStartAtMark) {
     EXPECT_EQ(play("load First\nmark\nexpect no-log hello\nload Nowhere2\n"), 2);
     engine::log("hello");
