@@ -30,13 +30,13 @@
 #include "engine/window/window.h"
 #include "game/play_scene_code.h"
 #include "game/register.h"
+#include "game/shared_rules.h"
 #include "menus/menus.h"
 #include "presentation/register.h"
 #include "presentation/register_dashboard.h"
 #include "sdk/overlay.h"
 #include "vehicle/followers.h"
 #include "vehicle/register.h"
-#include "vehicle/steering_settings.h"
 
 namespace app {
 
@@ -61,7 +61,7 @@ namespace {
 
 // What lives for one run of the application and is set up from the store at its start.
 void startOfRun(engine::Engine& engine) {
-    vehicle::SteeringSettings::restore(engine.store());
+    game::restoreSteering(engine.store());
 }
 
 long long steadyNs() {

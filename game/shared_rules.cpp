@@ -59,6 +59,14 @@ void markSteeringButtons(int controls, engine::Button* accelerometer, engine::Bu
         if (buttons[i]) buttons[i]->interactable = i != kModes[controls].markedButton;
 }
 
+void restoreSteering(engine::Store& store) {
+    vehicle::SteeringSettings::restore(store);
+    if (store.has(vehicle::SteeringSettings::kStoreKey) || !store.has(keys::controls)) return;
+    const int mode = store.getInt(keys::controls);
+    if (knownMode(mode))
+        vehicle::SteeringSettings::choose(store, kModes[mode].accelerometer, kModes[mode].wheel);
+}
+
 void setSteeringMode(engine::Engine& e, int mode, engine::Button* accelerometer,
                      engine::Button* control, engine::Button* steering) {
     e.store().setInt(keys::controls, mode);

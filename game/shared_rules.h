@@ -41,6 +41,11 @@ inline constexpr int kModeWheel = 2;
 void markSteeringButtons(int controls, engine::Button* accelerometer, engine::Button* control,
                          engine::Button* steering);
 
+// Application start: the vehicle package takes back the steering flags it kept. A store from
+// before it kept them holds only "controls": the package then starts in that mode (and keeps
+// it from now on), so the mode the buttons mark is the mode that drives.
+void restoreSteering(engine::Store& store);
+
 // A mode button: writes "controls", sets the vehicle package's two steering flags and marks
 // the buttons. A mode outside 0..2 is stored but sets no flag and marks nothing.
 void setSteeringMode(engine::Engine& e, int mode, engine::Button* accelerometer,

@@ -12,7 +12,8 @@ using vehicle::simple::SimpleVehicle;
 
 namespace {
 
-constexpr float kMetresPerSecondToKmh = 3.6f;
+// The speed label shows the vehicle's speed times 3 (not 3.6): 20 shows 60.
+constexpr float kSpeedFactor = 3.0f;
 constexpr float kKmhToMph = 0.621371f;
 constexpr float kNeedleSmoothing = 6.0f;  // per second
 constexpr float kButtonX = 100, kButtonTop = 200, kButtonStep = 50;
@@ -47,8 +48,7 @@ void GUIController::update() {
     takeVehicle();
     SetMeter();
     if (SimpleVehicle* c = controller()) {
-        // Metres per second to kilometres per hour: the label says km/h.
-        SetSpeed(c->speed() * kMetresPerSecondToKmh);
+        SetSpeed(c->speed() * kSpeedFactor);
         SetGear(c->currentGear());
     }
 }

@@ -91,9 +91,10 @@ std::string angle(Dashboard& d, float rpm) {
     return s.str();
 }
 
-std::string speedShown(Dashboard& d, bool metric, float metresPerSecond) {
+// A vehicle speed of 20 is handed on as 20 x 3 (not 3.6).
+std::string speedShown(Dashboard& d, bool metric, float vehicleSpeed) {
     d.gui->isMetric = metric;
-    d.gui->SetSpeed(metresPerSecond * 3.6f);
+    d.gui->SetSpeed(vehicleSpeed * 3);
     d.gui->SetMeter();
     return d.text("/DashCanvas/Dial/Speed") + " " + d.text("/DashCanvas/Dial/Unit");
 }
@@ -160,8 +161,22 @@ const Case kCases[] = {
          return out;
      },
      "along"},
-    {"20 m/s in km/h", [](Dashboard& d) { return speedShown(d, true, 20); }, "72 km/h"},
-    {"20 m/s in mph", [](Dashboard& d) { return speedShown(d, false, 20); }, "45 mph"},
+    {"speed 20 in km/h", [](Dashboard& d) { return speedShown(d, true, 20); }, "60 km/h"},
+    {"speed 20 in mph", [](Dashboard& d) { return speedShown(d, false, 20); }, "37 mph"},
+    {"on the move the label is the vehicle's speed times 3",
+     [](Dashboard& d) {
+         d.engine.input().setAxisOverride("Vertical", 1);
+         for (int i = 0; i < 150; ++i)
+             d.step();
+         const float v = d.car->speed();
+         d.gui->SetMeter();  // shows what this frame's update set
+         const int shown = std::stoi(d.text("/DashCanvas/Dial/Speed"));
+         std::ostringstream s;
+         s << (v > 5 ? "moving" : "standing") << ", "
+           << (shown == static_cast<int>(std::nearbyint(v * 3)) ? "times 3" : "not times 3");
+         return s.str();
+     },
+     "moving, times 3"},
     {"a half rounds to even",
      [](Dashboard& d) {
          d.gui->SetSpeed(36.5f);
