@@ -12,6 +12,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/state_hash.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
@@ -319,10 +321,103 @@ int Session::runScenario() {
     return runner.run(o_.script);
 }
 
+// A recording to replay is read and checked whole before anything starts: a refused one
+// plays no frame of itself. The run then starts as the recorded one did.
+std::optional<int> Session::readReplay() {
+    if (o_.replay.empty()) return std::nullopt;
+    std::string why;
+    replay_ = readRecording(o_.replay, why);
+    if (!replay_) {
+        std::cerr << "farm-tractor: cannot replay " << o_.replay << ": " << why << "\n";
+        return 2;
+    }
+    o_.scene = replay_->scene;
+    o_.demo = replay_->demo;
+    o_.demoLevel = replay_->demoLevel;
+    o_.demoCar = replay_->demoCar;
+    o_.ads = replay_->noAds ? "none" : "test";
+    o_.width = replay_->width;
+    o_.height = replay_->height;
+    return std::nullopt;
+}
+
+// Just before the first scene loads: the store the run starts on is settled.
+void Session::startRecordingOrReplay(unsigned adSeed) {
+    engine::Engine& engine = *engine_;
+    if (replay_) {
+        // The recorded store, in memory only: a replay never writes the player's progress.
+        engine.setStore(std::make_unique<engine::Store>());
+        for (auto& [key, value] : replay_->store)
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int>)
+                        engine.store().setInt(key, v);
+                    else if constexpr (std::is_same_v<T, float>)
+                        engine.store().setFloat(key, v);
+                    else
+                        engine.store().setString(key, v);
+                },
+                value);
+        startOfRun(engine);
+        engine.input().setDevicesMuted(true);
+        engine.input().feed(
+            {engine::DeviceEvent::Kind::ScreenSize,
+             {},
+             false,
+             {static_cast<float>(replay_->width), static_cast<float>(replay_->height), 0}});
+        engine::log("replay: " + o_.replay + ", " + std::to_string(replay_->frames.size()) +
+                    " frames");
+        return;
+    }
+    if (o_.record.empty()) return;
+    Recording start;
+    start.scene = o_.scene;
+    start.demo = o_.demo;
+    start.demoLevel = o_.demoLevel;
+    start.demoCar = o_.demoCar;
+    start.noAds = o_.ads == "none";
+    start.adSeed = adSeed;
+    start.width = static_cast<int>(engine.input().screenSize().x);
+    start.height = static_cast<int>(engine.input().screenSize().y);
+    start.store = engine.store().values();
+    recorder_ = std::make_unique<Recorder>(engine, std::move(start));
+}
+
+void Session::feedReplayFrame() {
+    const RecordedFrame& f = replay_->frames[replayAt_];
+    for (auto& e : f.events)
+        engine_->input().feed(e);
+    dt_ = f.dt;
+}
+
+int Session::endRecordingOrReplay() {
+    if (recorder_) {
+        if (auto why = recorder_->write(o_.record); !why.empty()) {
+            std::cerr << "farm-tractor: the recording was not saved: " << why << "\n";
+            return 2;
+        }
+        return 0;
+    }
+    if (!replay_) return 0;
+    const std::uint64_t now = engine::stateHash(*engine_);
+    if (replayAt_ < replay_->frames.size())
+        std::cerr << "farm-tractor: the replay ended after " << replayAt_ << " of its "
+                  << replay_->frames.size() << " frames\n";
+    if (now != replay_->endHash) {
+        std::cerr << "farm-tractor: the replay ended on state hash " << engine::hashText(now)
+                  << ", the recorded run on " << engine::hashText(replay_->endHash) << "\n";
+        return 1;
+    }
+    engine::log("replay: ended on the recorded state hash " + engine::hashText(now));
+    return 0;
+}
+
 std::optional<int> Session::start() {
     const Options& o = o_;
     const bool scenario = !o.script.empty();
     if (auto status = openLog()) return status;
+    if (auto status = readReplay()) return status;
 
     engine_ = std::make_unique<engine::Engine>();
     engine::Engine& engine = *engine_;
@@ -347,6 +442,7 @@ std::optional<int> Session::start() {
         // A scenario starts on a quiet network, so ads cover nothing it did not ask for;
         // `ads fill` turns them on.
         if (scenario) net.fill = 0;
+        if (replay_) net.seed = replay_->adSeed;
         engine.addSystem(std::make_unique<sdk::AdSystem>(engine, net));
         engine.scenes().setBuildList(files_->readBuildList());
         engine.scenes().setLoader(files_->loader());
@@ -358,6 +454,7 @@ std::optional<int> Session::start() {
             return 2;
         }
         if (!o.camera.empty()) pinCamera(engine, o.camera);
+        startRecordingOrReplay(net.seed);
         engine.loadSceneNow(first);
         gStartup.add("scene");
     } catch (const std::runtime_error& e) {  // scene files refused, and the like
@@ -386,15 +483,32 @@ bool Session::step(bool paceBySleeping) {
             if (frame_ + 1 == frames_ && !o_.screenshot.empty())
                 screen_->screenshotNextFrame(o_.screenshot);
         }
+        if (replay_) {
+            if (replayAt_ == replay_->frames.size()) return false;
+            feedReplayFrame();
+        }
         ++frame_;
         engine.frame(dt_);
+        if (recorder_) recorder_->frameDone(dt_);
+        if (replay_) {
+            const RecordedFrame& f = replay_->frames[replayAt_++];
+            if (f.steps != engine.lastFixedSteps() && !drifted_) {
+                drifted_ = true;
+                engine::log("replay: drifted at frame " + std::to_string(replayAt_) + ": " +
+                            std::to_string(engine.lastFixedSteps()) + " fixed steps, " +
+                            std::to_string(f.steps) + " recorded");
+            }
+        }
         if (engine.platform().quitRequested()) return false;
         if (o_.demo && demo_ == DemoState::Driving) {
             demo_ = demoFrame(engine);
             if (demo_ == DemoState::NoSuchLevel || (demo_ != DemoState::Driving && !screen_))
                 return false;
         }
-        if (screen_) dt_ = screen_->pace(paceBySleeping);
+        if (screen_) {
+            float paced = screen_->pace(paceBySleeping);
+            if (!replay_) dt_ = paced;  // a replay keeps the recorded frame times
+        }
     } catch (const std::runtime_error& e) {
         fail(e);
         return false;
@@ -410,6 +524,7 @@ int Session::finish() {
         return 2;
     }
     if (o_.stateHash) std::cout << engine::stateHashLine(*engine_) << std::endl;
+    if (int status = endRecordingOrReplay(); status != 0) return status;
     if (o_.demo && !screen_) return demo_ == DemoState::Cleared ? 0 : 1;
     engine_->store().flush();
     return 0;

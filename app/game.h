@@ -9,6 +9,7 @@
 
 #include "app/demo.h"
 #include "app/options.h"
+#include "app/recording.h"
 
 namespace engine {
 class Engine;
@@ -53,6 +54,10 @@ private:
     std::optional<int> openSystems(const std::string& dataDir);
     int runScenario();
     int fail(const std::runtime_error& e);
+    std::optional<int> readReplay();
+    void startRecordingOrReplay(unsigned adSeed);
+    void feedReplayFrame();
+    int endRecordingOrReplay();
 
     Options o_;
     std::function<void(engine::Engine&)> onStore_;
@@ -64,6 +69,10 @@ private:
     long frames_ = -1, frame_ = 0;
     float dt_ = 1.0f / 60.0f;
     DemoState demo_ = DemoState::Driving;
+    std::unique_ptr<Recorder> recorder_;
+    std::optional<Recording> replay_;
+    std::size_t replayAt_ = 0;
+    bool drifted_ = false;
 };
 
 // Runs the game as the options say; returns the process exit status.

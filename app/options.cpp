@@ -49,6 +49,19 @@ std::string takeCamera(std::vector<std::string>& words, std::vector<float>& out)
     return {};
 }
 
+// A replay starts as its recording says; a scenario does more than the devices do.
+std::string recordingConflict(const Options& o) {
+    if (!o.record.empty() && !o.replay.empty()) return "--record and --replay do not go together";
+    if (!o.record.empty() && !o.script.empty())
+        return "--record does not go with --script: a scenario does more than input, which a "
+               "recording could not play again";
+    if (o.replay.empty()) return {};
+    if (!o.script.empty() || !o.scene.empty() || o.demo || o.frames >= 0 || !o.screenshot.empty())
+        return "--replay starts the run as it was recorded: it does not go with --script, "
+               "--scene, --demo, --frames or --screenshot";
+    return {};
+}
+
 }  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
@@ -106,6 +119,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         ->expected(5);
     cli.add_flag("--state-hash", o.stateHash,
                  "print \"state hash: <16 hex digits>\" of the whole game state at exit");
+    cli.add_option("--record", o.record,
+                   "write the player's input of the whole run to FILE, for --replay");
+    cli.add_option("--replay", o.replay,
+                   "play a --record FILE again instead of the devices; it ends on the recorded "
+                   "state hash");
     cli.add_option("--content", o.contentDir, "the content folder")->check(CLI::ExistingDirectory);
     try {
         std::vector<std::string> reversed(words.rbegin(), words.rend() - 1);
@@ -120,6 +138,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         // A scenario's last line is its totals; it prints the hash where it asks for it.
         std::cerr << "farm-tractor: --state-hash does not go with --script; a scenario prints "
                      "the hash with its state-hash command\n";
+        return 2;
+    }
+    if (auto why = recordingConflict(o); !why.empty()) {
+        std::cerr << "farm-tractor: " << why << "\n";
         return 2;
     }
     if (o.freshData && o.dataDir.empty()) {

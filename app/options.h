@@ -27,6 +27,8 @@ struct Options {
     std::string ads = "test";   // "test": test ads; "none": every ad load fails to fill
     std::vector<float> camera;  // x, y, z, pitch, yaw: hold the main camera there
     bool stateHash = false;     // print the whole state's hash at exit
+    std::string record;         // write the run's device input to this file
+    std::string replay;         // play this recording instead of the devices
 };
 
 // The largest scenario file --script reads.

@@ -29,6 +29,9 @@ void AdPlatform::attach(engine::Engine& engine, const NetworkSettings& s) {
     auto worker = std::make_unique<Worker>();
     std::lock_guard lock(mutex_);
     reset();
+    // A new run numbers its banners from 1 again, as a new process would: the overlay names
+    // their objects by number, and those names are part of the run's state.
+    nextBanner_ = 1;
     engine_ = &engine;
     settings_ = s;
     random_.seed(s.seed);

@@ -40,7 +40,41 @@ Vec3 Input::acceleration() const {
     return {h * s, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - h * h * s * s))};
 }
 
+bool Input::hear(const DeviceEvent& e) {
+    if (muted_ && !feeding_) return false;
+    if (tap_) tap_(e);
+    return true;
+}
+
+void Input::feed(const DeviceEvent& e) {
+    feeding_ = true;
+    switch (e.kind) {
+        case DeviceEvent::Kind::Key:
+            setKey(e.name, e.down);
+            break;
+        case DeviceEvent::Kind::GamepadAxis:
+            setGamepadAxis(e.name, e.value.x);
+            break;
+        case DeviceEvent::Kind::MouseMotion:
+            addMouseMotion({e.value.x, e.value.y});
+            break;
+        case DeviceEvent::Kind::Sensor:
+            setSensor(e.down ? std::optional<Vec3>(e.value) : std::nullopt);
+            break;
+        case DeviceEvent::Kind::Pointer:
+            pushPointer(
+                {static_cast<PointerEvent::Type>(e.pointerType), {e.value.x, e.value.y}, e.id});
+            break;
+        case DeviceEvent::Kind::ScreenSize:
+            setScreenSize({e.value.x, e.value.y});
+            break;
+    }
+    feeding_ = false;
+}
+
 void Input::setKey(const std::string& name, bool down) {
+    if (down == (held_.count(name) > 0)) return;  // a repeat changes nothing
+    if (!hear({DeviceEvent::Kind::Key, name, down})) return;
     if (down) {
         if (held_.insert(name).second) down_.insert(name);
     } else if (held_.erase(name)) {
@@ -48,7 +82,37 @@ void Input::setKey(const std::string& name, bool down) {
     }
 }
 
+void Input::setGamepadAxis(const std::string& name, float value) {
+    if (auto it = gamepad_.find(name); it != gamepad_.end() && it->second == value) return;
+    if (!hear({DeviceEvent::Kind::GamepadAxis, name, false, {value, 0, 0}})) return;
+    gamepad_[name] = value;
+}
+
+void Input::addMouseMotion(Vec2 delta) {
+    if (!hear({DeviceEvent::Kind::MouseMotion, {}, false, {delta.x, delta.y, 0}})) return;
+    mouseDelta_ += delta;
+}
+
+void Input::setSensor(std::optional<Vec3> a) {
+    if (a == sensor_) return;
+    if (!hear({DeviceEvent::Kind::Sensor, {}, a.has_value(), a.value_or(Vec3{0, 0, 0})})) return;
+    sensor_ = a;
+}
+
+void Input::setScreenSize(Vec2 s) {
+    if (s == screen_) return;
+    if (!hear({DeviceEvent::Kind::ScreenSize, {}, false, {s.x, s.y, 0}})) return;
+    screen_ = s;
+}
+
 void Input::pushPointer(const PointerEvent& e) {
+    if (!hear({DeviceEvent::Kind::Pointer,
+               {},
+               false,
+               {e.position.x, e.position.y, 0},
+               static_cast<std::uint8_t>(e.type),
+               e.id}))
+        return;
     pointers_.push_back(e);
     pointerPos_ = e.position;
     if (e.type == PointerEvent::Type::Down) pointerHeld_ = true;

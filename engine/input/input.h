@@ -2,6 +2,7 @@
 // The window feeds it from SDL; headless, scenarios feed it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/input/device_event.h"
 
 namespace engine {
 
@@ -44,7 +46,7 @@ public:
     void setPlatform(PlatformId p) { platform_ = p; }
 
     Vec2 screenSize() const { return screen_; }
-    void setScreenSize(Vec2 s) { screen_ = s; }
+    void setScreenSize(Vec2 s);
 
     // Pointer events of this frame, in order; the UI consumes them.
     const std::vector<PointerEvent>& pointerEvents() const {
@@ -61,15 +63,22 @@ public:
     bool rawKeyDown(const std::string& name) const { return down_.count(name) > 0; }
     const std::vector<PointerEvent>& rawPointerEvents() const { return pointers_; }
 
-    // Feeding.
+    // Feeding by the devices.
     void setKey(const std::string& name, bool down);
+    void setGamepadAxis(const std::string& name, float value);
+    void addMouseMotion(Vec2 delta);
+    void setSensor(std::optional<Vec3> a);
+    void pushPointer(const PointerEvent& e);
+    // Held values of a scenario, over what the devices say.
     void setAxisOverride(const std::string& name, float value) { axisOverride_[name] = value; }
     void clearAxisOverride(const std::string& name) { axisOverride_.erase(name); }
-    void setGamepadAxis(const std::string& name, float value) { gamepad_[name] = value; }
-    void addMouseMotion(Vec2 delta) { mouseDelta_ += delta; }
-    void setSensor(std::optional<Vec3> a) { sensor_ = a; }
     void setAccelerationOverride(std::optional<Vec3> a) { accelOverride_ = a; }
-    void pushPointer(const PointerEvent& e);
+
+    // Recording: every device call that changed something is handed to the tap, in order.
+    void setTap(std::function<void(const DeviceEvent&)> tap) { tap_ = std::move(tap); }
+    // Replaying: the devices are not listened to; only feed() reaches the game.
+    void setDevicesMuted(bool m) { muted_ = m; }
+    void feed(const DeviceEvent& e);
     // Ends a frame: forgets its presses, releases, pointer events and mouse motion.
     void endFrame();
 
@@ -85,6 +94,12 @@ private:
     bool blocked_ = false;
     Vec2 pointerPos_{0, 0};
     bool pointerHeld_ = false;
+    std::function<void(const DeviceEvent&)> tap_;
+    bool muted_ = false, feeding_ = false;
+
+    // Whether a device call is heard (not while a replay feeds the game), and hands it to the
+    // tap when it is.
+    bool hear(const DeviceEvent& e);
 };
 
 }  // namespace engine

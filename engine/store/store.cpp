@@ -22,6 +22,7 @@
 
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
+#include "engine/store/atomic_file.h"
 
 namespace engine {
 
@@ -47,10 +48,6 @@ json floatToJson(float v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     return static_cast<double>(v);
-}
-
-std::string errnoText(int err) {
-    return std::strerror(err);
 }
 
 std::string utcStamp() {
@@ -182,57 +179,6 @@ std::string serialise(const std::map<std::string, Store::Value>& values) {
     }
     // Strings are checked as they are set; replacing is the net so a write never throws.
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-// Writes all of `data` to `fd`, riding out short writes and interrupts.
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `file` with `data`: temporary file in the same folder, fsync, rename, fsync of the
-// folder. Returns an empty string, or what failed.
-std::string replaceAtomically(const std::string& file, const std::string& data) {
-    const std::string temp = file + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "could not create " + temp + ": " + errnoText(errno);
-    auto fail = [&](const std::string& what) {
-        std::string msg = what + " " + temp + ": " + errnoText(errno);
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return msg;
-    };
-    if (!writeAll(fd, data)) return fail("could not write");
-    if (::fsync(fd) != 0) return fail("could not fsync");
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail("could not close");
-    }
-    fd = -1;
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        std::string msg = "could not rename " + temp + " to " + file + ": " + errnoText(errno);
-        ::unlink(temp.c_str());
-        return msg;
-    }
-    std::string folder = fs::path(file).parent_path().string();
-    if (folder.empty()) folder = ".";
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return "could not open folder " + folder + " to fsync it: " + errnoText(errno);
-    int rc = ::fsync(dir);
-    int err = errno;
-    ::close(dir);
-    if (rc != 0) return "could not fsync folder " + folder + ": " + errnoText(err);
-    return {};
 }
 
 // "<file>.corrupt-<UTC stamp>", with a counter when that name is taken: never overwrite.
@@ -445,7 +391,7 @@ bool Store::flush() {
         failure = "not writing " + file_ +
                   ": the unreadable file there could not be moved aside; move it away by hand";
     } else {
-        failure = replaceAtomically(file_, serialise(values_));
+        failure = replaceFileAtomically(file_, serialise(values_));
     }
     if (failure.empty()) {
         dirty_ = false;

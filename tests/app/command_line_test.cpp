@@ -67,6 +67,16 @@ TEST(CommandLine, RefusesWhatWouldWriteTheRealSaveOrNeverEnd) {
         {{"--camera", "1", "2", "3", "4", "five"}, true},
         {{"--headless", "--frames", "5", "--data-dir", dir.string()}, false},
         {{"--headless", "--script", script}, false},
+        // A replay starts as it was recorded; a scenario cannot be recorded; a scenario's
+        // last line is its totals, so it prints the hash by its own command.
+        {{"--record", "a.rec", "--replay", "b.rec"}, true},
+        {{"--headless", "--record", "a.rec", "--script", script}, true},
+        {{"--replay", "b.rec", "--demo"}, true},
+        {{"--replay", "b.rec", "--scene", "level1"}, true},
+        {{"--replay", "b.rec", "--frames", "5"}, true},
+        {{"--headless", "--state-hash", "--script", script}, true},
+        {{"--headless", "--demo", "--record", "a.rec", "--state-hash"}, false},
+        {{"--headless", "--replay", "b.rec", "--state-hash"}, false},
     };
     for (const Case& c : cases) {
         std::string shown;

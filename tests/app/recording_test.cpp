@@ -1,0 +1,171 @@
+// Recordings: a keyboard drive recorded and replayed ends on the recorded state hash, and a
+// file that is not a whole, unchanged recording of this version plays nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "app/recording.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/state_hash.h"
+#include "game/play_scene_code.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingTest : public ::testing::Test {
+protected:
+    RecordingTest() {
+        dir = fs::temp_directory_path() / ("ft-recording-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = (dir / "drive.rec").string();
+        engine::Store store((dir / engine::Store::kFileName).string());
+        store.setInt("level_num", 2);
+        store.setInt("unlocked_levels", 2);
+        store.setInt("controls", 1);
+        store.flush();
+    }
+    ~RecordingTest() override { fs::remove_all(dir); }
+
+    app::Options options() const {
+        app::Options o;
+        o.headless = true;
+        o.dataDir = dir.string();
+        return o;
+    }
+
+    // Runs a session to its end; `eachFrame` plays the devices before frame n.
+    int play(app::Options o, const std::function<void(engine::Engine&, int)>& eachFrame,
+             std::uint64_t& hash, engine::Vec3* carAt = nullptr) {
+        app::Session session(o);
+        if (auto status = session.start()) return *status;
+        int n = 0;
+        do
+            eachFrame(session.engine(), n);
+        while (session.step(false) && ++n < 100000);
+        int status = session.finish();
+        hash = engine::stateHash(session.engine());
+        if (carAt && game::play_scene_code::instance)
+            *carAt = game::play_scene_code::instance->chosenCar()->transform().position();
+        return status;
+    }
+
+    // A drive on the keyboard: throttle, a turn right, a brake, Escape to pause and again to
+    // play on.
+    static void drive(engine::Engine& e, int frame) {
+        struct Press {
+            int frame;
+            const char* key;
+            bool down;
+        };
+        static const Press presses[] = {
+            {5, "up", true},        {90, "right", true},    {130, "right", false},
+            {200, "up", false},     {200, "down", true},    {240, "down", false},
+            {250, "escape", true},  {251, "escape", false}, {280, "escape", true},
+            {281, "escape", false}, {290, "up", true},
+        };
+        for (auto& p : presses)
+            if (p.frame == frame) e.input().setKey(p.key, p.down);
+    }
+
+    // Every file's name and bytes.
+    std::string folderContents() const {
+        std::string all;
+        for (auto& f : fs::directory_iterator(dir)) {
+            std::ifstream in(f.path(), std::ios::binary);
+            all +=
+                f.path().filename().string() + "\n" +
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return all;
+    }
+
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(RecordingTest, AKeyboardDriveReplaysToTheRecordedHash) {
+    app::Options rec = options();
+    rec.scene = "level1";
+    rec.frames = 360;
+    rec.record = file;
+    std::uint64_t recorded = 0, replayed = 0;
+    engine::Vec3 start{0, 0, 0}, end{0, 0, 0};
+    ASSERT_EQ(play(
+                  rec, [](engine::Engine&, int) {}, recorded, &start),
+              0)
+        << "standing still";
+    ASSERT_EQ(play(rec, drive, recorded, &end), 0);
+    EXPECT_GT(glm::length(end - start), 10.0f) << "the drive went somewhere";
+    ASSERT_TRUE(fs::exists(file));
+
+    // The replay hears no device: a key held down meanwhile changes nothing. And it writes
+    // nothing into the data folder: a replay never touches the player's progress.
+    const std::string saved = folderContents();
+    app::Options rep = options();
+    rep.replay = file;
+    auto meddle = [](engine::Engine& e, int frame) {
+        if (frame == 20) e.input().setKey("left", true);
+    };
+    EXPECT_EQ(play(rep, meddle, replayed), 0);
+    EXPECT_EQ(engine::hashText(replayed), engine::hashText(recorded));
+    EXPECT_EQ(folderContents(), saved);
+}
+
+TEST_F(RecordingTest, AFileThatIsNotAWholeUnchangedRecordingPlaysNothing) {
+    app::Options rec = options();
+    rec.scene = "level1";
+    rec.frames = 30;
+    rec.record = file;
+    std::uint64_t hash = 0;
+    ASSERT_EQ(play(rec, drive, hash), 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 40u);
+
+    std::string payload = engine::unseal(app::kRecordingKind, good).payload;
+    const engine::SealedKind later{"FTREPLAY", 2, "recording"};
+    std::string altered = good;
+    altered[good.size() / 2] ^= 0x10;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"one byte changed", altered, "it is damaged: its checksum does not match"},
+        {"cut short", good.substr(0, good.size() - 9), "it is truncated"},
+        {"cut inside the header", good.substr(0, 12), "it is truncated"},
+        {"bytes past its end", good + "x", "runs on past its end"},
+        {"another version", engine::seal(later, payload), "version 2 of the recording format"},
+        {"not a recording", "frames 1\n", "it is not a recording of this game"},
+        {"empty", "", "it is not a recording of this game"},
+        {"sealed, but no recording inside", engine::seal(app::kRecordingKind, "\x05\x01"),
+         "what it holds does not read as a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = (dir / "bad.rec").string();
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << c.bytes;
+        app::Options rep = options();
+        rep.replay = bad;
+        ::testing::internal::CaptureStderr();
+        int frames = 0;
+        int status = play(
+            rep, [&](engine::Engine&, int) { ++frames; }, hash);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(frames, 0) << "never half played";
+        EXPECT_NE(err.find("cannot replay " + bad + ": it "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+}  // namespace
