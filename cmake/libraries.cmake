@@ -1,5 +1,36 @@
 # The house, floor by floor: each library links only the floors below it.
 
+# Precompiled headers: the standard library, glm and the JSON reader stand in nearly every
+# file, and parsing them again per file was most of a build. One header set, made once for the
+# first floor and reused by every library above it (the same flags, so the same set applies).
+# Our own headers stay out: they change while we work.
+set(FT_PCH_HEADERS <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional>
+    <stdexcept> <string> <string_view> <unordered_map> <variant> <vector>
+    <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
+# A set is made by a target of its own (an empty file), so that which floor builds first
+# does not matter: ft_precompile(target [SET])'s SET is the name of a set ft_pch_set made.
+function(ft_pch_set name)
+  if(NOT FT_PCH)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}.cpp "")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${FT_PCH_LINKS})
+  ft_warnings(${name})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+function(ft_precompile target)
+  set(set ft_pch_base)
+  if(ARGC GREATER 1)
+    set(set ${ARGV1})
+  endif()
+  if(FT_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${set})
+  endif()
+endfunction()
+set(FT_PCH_LINKS nlohmann_json::nlohmann_json glm::glm)
+ft_pch_set(ft_pch_base ${FT_PCH_HEADERS})
+
 function(ft_library_dirs name)
   set(srcs)
   foreach(dir ${ARGN})
@@ -20,6 +51,7 @@ function(ft_library_dirs name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   ft_warnings(${name})
+  ft_precompile(${name})
 endfunction()
 
 # engine/: the host. Its core knows no window, no GL and no Bullet.

@@ -56,6 +56,8 @@ ft_web_target(PkgConfig::BULLET INCLUDES ${FT_WEB_DEPS}/include/bullet
        ${FT_WEB_DEPS}/lib/libLinearMath.a)
 set(BULLET_INCLUDE_DIRS ${FT_WEB_DEPS}/include/bullet)
 
+# Precompiled headers are a desktop build-time saving; the browser build keeps plain files.
+set(FT_PCH OFF)
 include(cmake/libraries.cmake)
 add_subdirectory(app)
 
