@@ -23,6 +23,7 @@
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/store/atomic_file.h"
+#include "engine/store/save_text.h"
 
 namespace engine {
 
@@ -93,33 +94,13 @@ std::string badInt(const json& v) {
     return {};
 }
 
-bool validUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xe  ? 3
-                          : (c >> 3) == 0x1e ? 4
-                                             : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        std::uint32_t cp = len == 1 ? c : c & (0x7f >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3f);
-        }
-        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
-
 // The store's contents from a parsed file. Returns what is wrong with the file's shape (then
 // nothing of it is used); values that are wrong one by one are left out and listed in `bad`.
-std::string readShape(const json& doc, std::map<std::string, Store::Value>& out,
-                      std::vector<std::string>& bad) {
+std::string readShape(const json& doc, const std::vector<std::string>& markers,
+                      std::map<std::string, Store::Value>& out, std::vector<std::string>& bad) {
+    auto marked = [&](const std::string& text) {
+        return std::find(markers.begin(), markers.end(), text) != markers.end();
+    };
     if (!doc.is_object()) return "the top level is not an object";
     auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer())
@@ -136,7 +117,9 @@ std::string readShape(const json& doc, std::map<std::string, Store::Value>& out,
     }
     auto add = [&](const char* section, const std::string& key, const std::string& problem,
                    Store::Value v) {
-        if (!problem.empty())
+        if (marked(key))
+            bad.push_back(std::string(section) + ": a key that is not valid UTF-8");
+        else if (!problem.empty())
             bad.push_back(std::string(section) + "." + key + " " + problem);
         else if (!out.emplace(key, std::move(v)).second)
             bad.push_back("key \"" + key + "\" appears in two sections");
@@ -158,7 +141,10 @@ std::string readShape(const json& doc, std::map<std::string, Store::Value>& out,
     if (auto it = doc.find("strings"); it != doc.end()) {
         for (const auto& [key, v] : it->items()) {
             std::string text = v.is_string() ? v.get<std::string>() : std::string();
-            add("strings", key, v.is_string() ? "" : "is not a string", std::move(text));
+            const char* problem = !v.is_string() ? "is not a string"
+                                  : marked(text) ? "is not valid UTF-8"
+                                                 : "";
+            add("strings", key, problem, std::move(text));
         }
     }
     return {};
@@ -276,11 +262,14 @@ void Store::load() {
     ::close(fd);
 
     std::string problem;
-    json doc = parseJsonText(text, problem);
+    SaveText screened = screenSaveText(text);
+    json doc = parseJsonText(screened.text, problem);
     if (!problem.empty()) return setAside(problem);
     std::map<std::string, Value> read;
     std::vector<std::string> bad;
-    if (problem = readShape(doc, read, bad); !problem.empty()) return setAside(problem);
+    if (problem = readShape(doc, screened.markers, read, bad); !problem.empty())
+        return setAside(problem);
+    bad.insert(bad.end(), screened.notes.begin(), screened.notes.end());
     values_ = std::move(read);
     if (bad.empty()) return;
 

@@ -6,7 +6,10 @@
 // unreadable file (or anything at the path that is not a regular file) is moved aside with a
 // suffix, reported in one log line, and the store starts empty. A readable file with some bad
 // values keeps its good keys: each bad one is dropped with a log line and the file as it was
-// is copied aside once. Strings and keys are UTF-8; others are refused with a log line.
+// is copied aside once; so does a file with a string that is not UTF-8 (only its key goes) or
+// a key written twice (the last value is kept). When that copy cannot be made, nothing this
+// run sets is written over the file. Strings and keys set are UTF-8; others are refused with a
+// log line.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,26 @@ TEST_F(StoreBadValues, OneBadValueDropsOnlyItsKey) {
         const char* value;
     };
     const Case cases[] = {
-        {"ints", R"("lots")"},   {"ints", "1.5"},
-        {"ints", "1e30"},        {"ints", "18446744073709551615"},
-        {"ints", "5000000000"},  {"ints", "null"},
-        {"floats", R"("fast")"}, {"floats", "1e300"},
-        {"floats", "[1]"},       {"strings", "5"},
+        {"ints", R"("lots")"},
+        {"ints", "1.5"},
+        {"ints", "1e30"},
+        {"ints", "18446744073709551615"},
+        {"ints", "5000000000"},
+        {"ints", "null"},
+        {"floats", R"("fast")"},
+        {"floats", "1e300"},
+        {"floats", "[1]"},
+        {"strings", "5"},
         {"strings", "{}"},
+        {"ints", "-2147483649"},
+        {"ints", "-9223372036854775809"},
+        // Strings the JSON reader refuses the whole file for.
+        {"strings", "\"caf\xc3\""},
+        {"strings", "\"\xff\""},
+        {"strings", R"("\ud800")"},
+        {"strings", R"("\udfff tail")"},
+        {"strings", R"("\ud83d\u0041")"},
+        {"ints", "\"\xc0\xaf\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + c.value);
@@ -85,6 +100,99 @@ TEST_F(StoreBadValues, OneBadValueDropsOnlyItsKey) {
         EXPECT_TRUE(Log::memoryLines().empty()) << Log::memoryLines().front();
         EXPECT_EQ(asideFiles().size(), 1u) << "the file is kept aside once";
     }
+}
+
+// What is wrong with a key is found too, and the file keeps the rest: a key that is not
+// UTF-8 goes, a key written twice keeps its last value; each says so in one line, and the file
+// as it was is kept aside once. The ends of int's range still read.
+TEST_F(StoreBadValues, BadOrRepeatedKeysLeaveTheRest) {
+    struct Case {
+        const char* ints;  // the "ints" section's body
+        const char* said;  // in the first log line
+        std::map<std::string, int> kept;
+    };
+    const Case cases[] = {
+        {"\"coins\": 450, \"caf\xc3\": 1", "ints: a key that is not valid UTF-8", {{"coins", 450}}},
+        {R"("coins": 450, "\udc00": 1)", "ints: a key that is not valid UTF-8", {{"coins", 450}}},
+        {R"("coins": 5, "level": 3, "coins": 450)",
+         "ints.coins is written twice",
+         {{"coins", 450}, {"level", 3}}},
+        {R"("low": -2147483648, "high": 2147483647, "coins": 450, "coins": 450)",
+         "ints.coins is written twice",
+         {{"coins", 450}, {"low", INT_MIN}, {"high", INT_MAX}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Log::clearMemory();
+        std::string text = std::string(R"({"version": 1, "ints": {)") + c.ints +
+                           R"(}, "strings": {"name": "Ada"}})";
+        writeFile(text);
+        {
+            Store s(file_);
+            std::map<std::string, int> ints;
+            for (auto& [k, v] : s.values())
+                if (auto* i = std::get_if<int>(&v)) ints[k] = *i;
+            EXPECT_EQ(ints, c.kept);
+            EXPECT_EQ(s.getString("name"), "Ada");
+            auto lines = Log::memoryLines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+            ASSERT_EQ(asideFiles().size(), 1u);
+            EXPECT_EQ(read(asideFiles()[0]), text);
+            s.endFrame();
+        }
+        Log::clearMemory();
+        Store again(file_);
+        EXPECT_EQ(again.getInt("coins"), 450);
+        EXPECT_TRUE(Log::memoryLines().empty()) << Log::memoryLines().front();
+    }
+    // Brackets and quotes inside strings are text, not structure.
+    writeFile(
+        R"({"version": 1, "ints": {"a{\"": 1, "b]": 2}, "strings": {"c": "x\": {\"a{\": 1"}})");
+    Log::clearMemory();
+    Store s(file_);
+    EXPECT_EQ(s.getInt("a{\""), 1);
+    EXPECT_EQ(s.getInt("b]"), 2);
+    EXPECT_EQ(s.getString("c"), "x\": {\"a{\": 1");
+    EXPECT_TRUE(Log::memoryLines().empty()) << Log::memoryLines().front();
+}
+
+// When the copy of the file as it was cannot be made, the file stays exactly as it was: this
+// run keeps its progress in memory and never writes over the only copy of the dropped values.
+// The copy's name is made too long for the file system: the one failure even root meets.
+TEST_F(StoreBadValues, ACopyThatCannotBeMadeLeavesTheFileUntouched) {
+    // Room for ".tmp-<pid>", none for ".corrupt-<stamp>".
+    const std::string file = (dir_ / std::string(240, 'p')).string();
+    for (bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "unreadable" : "one bad value");
+        const std::string text =
+            unreadable ? "{ not json" : R"({"version": 1, "ints": {"coins": 450, "bad": 1.5}})";
+        std::ofstream(file) << text;
+        Log::clearMemory();
+        Store s(file);
+        EXPECT_EQ(s.getInt("coins"), unreadable ? 0 : 450);
+        ASSERT_FALSE(Log::memoryLines().empty());
+        EXPECT_NE(Log::memoryLines().back().find("could not"), std::string::npos)
+            << Log::memoryLines().back();
+        s.setInt("coins", 9);
+        EXPECT_FALSE(s.flush()) << "it refuses to write over the only copy";
+        s.endFrame();
+        EXPECT_EQ(read(file), text);
+        EXPECT_EQ(s.getInt("coins"), 9);
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names.size(), 1u) << "no copy, no temporary left";
+    }
+    // A name with room for the copy behaves as ever: the same file is copied aside and saved.
+    const std::string roomy = (dir_ / std::string(200, 'q')).string();
+    std::ofstream(roomy) << R"({"version": 1, "ints": {"coins": 450, "bad": 1.5}})";
+    Store s(roomy);
+    s.setInt("coins", 9);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(Store(roomy).getInt("coins"), 9);
 }
 
 TEST_F(StoreBadValues, StringsThatAreNotUtf8AreRefused) {
