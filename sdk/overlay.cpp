@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/settings.h"
@@ -35,14 +37,45 @@ void registerComponents() {
     engine::Registry::global().add<AdOverlay>("AdOverlay");
 }
 
+namespace {
+
+// Ten minutes, the longest a scenario's `ads wait` waits for an answer.
+constexpr double kMaxNetworkSeconds = 600;
+
+std::string settingName(const engine::Settings& s, const std::string& key) {
+    return (s.source().empty() ? std::string("the settings") : s.source()) + ": " + key;
+}
+
+// A number of "ads.network" from lo to hi (whole if asked), or `fallback` when the key is
+// absent. Another type or a value out of range is refused with the key named, as a scene
+// file's field is: a seed cast from 1e300, or a fill of 1000, means nothing.
+double networkNumber(const engine::Settings& s, const char* name, double fallback, double lo,
+                     double hi, const char* takes, bool whole = false) {
+    const std::string key = std::string("ads.network.") + name;
+    const nlohmann::json* v = s.find(key);
+    if (!v) return fallback;
+    const double d = v->is_number() ? v->get<double>() : std::nan("");
+    if (!(d >= lo && d <= hi) || (whole && std::floor(d) != d))
+        throw std::runtime_error(settingName(s, key) + " is " + v->dump() + ": it takes " + takes);
+    return d;
+}
+
+}  // namespace
+
 NetworkSettings networkSettings(const engine::Settings& s, bool headless, bool none) {
     NetworkSettings n;
-    n.fill = s.number("ads.network.fill", n.fill);
-    n.latency = s.number("ads.network.latency", n.latency);
-    n.videoLength = s.number("ads.network.videoLength", n.videoLength);
+    n.fill = networkNumber(s, "fill", n.fill, 0, 1, "a number from 0 to 1");
+    n.latency =
+        networkNumber(s, "latency", n.latency, 0, kMaxNetworkSeconds, "seconds from 0 to 600");
+    n.videoLength = networkNumber(s, "videoLength", n.videoLength, 0.1, kMaxNetworkSeconds,
+                                  "seconds from 0.1 to 600");
+    const double seed = networkNumber(s, "seed", n.seed, 0, 4294967295.0,
+                                      "a whole number from 0 to 4294967295", true);
+    if (const nlohmann::json* v = s.find("ads.network.none"); v && !v->is_boolean())
+        throw std::runtime_error(settingName(s, "ads.network.none") + " is " + v->dump() +
+                                 ": it takes true or false");
     n.none = none || s.boolean("ads.network.none", false);
-    n.seed = headless ? static_cast<unsigned>(s.number("ads.network.seed", n.seed))
-                      : std::random_device{}();
+    n.seed = headless ? static_cast<unsigned>(seed) : std::random_device{}();
     return n;
 }
 

@@ -52,6 +52,9 @@ private:
 
 // The network as content/settings.json sets it ("ads.network"); `none` (--ads none) makes
 // every load fail to fill. Headless runs keep the seed of the settings; a window draws one.
+// A value of another type or out of its range throws std::runtime_error naming the file and
+// the key (fill 0 to 1, latency 0 to 600 s, videoLength 0.1 to 600 s, seed a whole number
+// that fits 32 bits, none a boolean).
 NetworkSettings networkSettings(const engine::Settings& s, bool headless, bool none);
 
 // Ends the full-screen ad on screen as a player would with its close or skip button: an

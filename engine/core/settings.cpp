@@ -19,6 +19,7 @@ void Settings::loadFile(const std::string& path) {
     if (!doc.is_object())
         throw std::runtime_error("the settings file " + path + " is not an object");
     doc_ = std::move(doc);
+    source_ = path;
 }
 
 const nlohmann::json* Settings::at(const std::string& key) const {

@@ -20,10 +20,15 @@ public:
     double number(const std::string& key, double fallback) const;
     bool boolean(const std::string& key, bool fallback) const;
     bool has(const std::string& key) const;
+    // The value at that path as written, or null: for readers that check type and range.
+    const nlohmann::json* find(const std::string& key) const { return at(key); }
+    // The file the settings came from ("" when set in code), for messages.
+    const std::string& source() const { return source_; }
 
 private:
     const nlohmann::json* at(const std::string& key) const;
     nlohmann::json doc_ = nlohmann::json::object();
+    std::string source_;
 };
 
 }  // namespace engine

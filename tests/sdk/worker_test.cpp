@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/settings.h"
 #include "sdk/ad_platform.h"
+#include "sdk/overlay.h"
 #include "sdk/worker.h"
 #include "tests/support/engine_fixture.h"
 
@@ -104,6 +108,51 @@ TEST_F(Network, ALoadKeepsTheFillOfTheMomentItWasAskedFor) {
     p.advance(s.latency);
     EXPECT_EQ(filled, 1);
     EXPECT_FALSE(p.busy());
+}
+
+// The network's settings are read as a scene file's fields are: a value out of its range or of
+// another type stops the start with the key named, instead of a silent default or a seed cast
+// out of range.
+TEST(NetworkSettings, RefuseWhatTheyCannotMean) {
+    const char* refused[][2] = {
+        {R"({"fill": -0.5})", "ads.network.fill"},
+        {R"({"fill": 1000})", "ads.network.fill"},
+        {R"({"fill": "full"})", "ads.network.fill"},
+        {R"({"latency": -1})", "ads.network.latency"},
+        {R"({"latency": 1e300})", "ads.network.latency"},
+        {R"({"latency": null})", "ads.network.latency"},
+        {R"({"videoLength": 0})", "ads.network.videoLength"},
+        {R"({"videoLength": [5]})", "ads.network.videoLength"},
+        {R"({"seed": -1})", "ads.network.seed"},
+        {R"({"seed": 1e300})", "ads.network.seed"},
+        {R"({"seed": 4294967296})", "ads.network.seed"},
+        {R"({"seed": 2.5})", "ads.network.seed"},
+        {R"({"seed": "42"})", "ads.network.seed"},
+        {R"({"none": 1})", "ads.network.none"},
+    };
+    for (auto& [network, key] : refused) {
+        SCOPED_TRACE(network);
+        engine::Settings s;
+        s.set(nlohmann::json{{"ads", {{"network", nlohmann::json::parse(network)}}}});
+        try {
+            sdk::networkSettings(s, true, false);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+    }
+    engine::Settings s;
+    s.set(nlohmann::json::parse(R"({"ads": {"network": {"fill": 0, "latency": 600,
+        "videoLength": 0.5, "seed": 4294967295, "none": true}}})"));
+    sdk::NetworkSettings n = sdk::networkSettings(s, true, false);
+    EXPECT_EQ(n.fill, 0.0);
+    EXPECT_EQ(n.latency, 600.0);
+    EXPECT_EQ(n.videoLength, 0.5);
+    EXPECT_EQ(n.seed, 4294967295u);
+    EXPECT_TRUE(n.none);
+    const sdk::NetworkSettings defaults = sdk::networkSettings(engine::Settings{}, true, false);
+    EXPECT_EQ(defaults.fill, sdk::NetworkSettings{}.fill);
+    EXPECT_EQ(defaults.seed, sdk::NetworkSettings{}.seed);
 }
 
 }  // namespace
