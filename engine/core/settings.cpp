@@ -1,20 +1,18 @@
 #include "engine/core/settings.h"
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/core/json_text.h"
+#include "engine/core/text_file.h"
 
 namespace engine {
 
 void Settings::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the settings file " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    nlohmann::json doc = parseJsonText(text.str(), why);
+    std::string text, why;
+    if (!readTextFile(path, text, why))
+        throw std::runtime_error("the settings file is refused: " + why);
+    nlohmann::json doc = parseJsonText(text, why);
     if (!why.empty()) throw std::runtime_error("the settings file " + path + " is refused: " + why);
     if (!doc.is_object())
         throw std::runtime_error("the settings file " + path + " is not an object");

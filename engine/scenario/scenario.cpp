@@ -2,12 +2,12 @@
 #include "engine/scenario/scenario_numbers.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/text_file.h"
 #include "engine/scenario/builtins.h"
 #include "engine/scenario/selectors.h"
 #include "engine/scene/scene_file.h"
@@ -22,15 +22,13 @@ ScenarioRunner::ScenarioRunner(Engine& engine, SceneFiles& files) : engine_(engi
 }
 
 int ScenarioRunner::run(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
-        std::cerr << "ERROR " << file << ":0: cannot open the scenario file\n";
+    std::string text, why;
+    if (!readTextFile(file, text, why)) {
+        std::cerr << "ERROR " << file << ":0: " << why << "\n";
         std::cout << "0 passed, 0 failed\n";
         return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), file);
+    return runText(text, file);
 }
 
 void ScenarioRunner::error(const std::string& why) {

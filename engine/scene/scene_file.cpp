@@ -4,13 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/json_text.h"
 #include "engine/core/registry.h"
+#include "engine/core/text_file.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -473,14 +473,10 @@ private:
 
 const SceneFiles::Source& SceneFiles::read(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
-    std::ifstream in(dir_ + "/" + file, std::ios::binary);
-    if (!in) throw SceneFileError(file, "", "", "cannot open " + dir_ + "/" + file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text, why;
+    if (!readTextFile(dir_ + "/" + file, text, why)) throw SceneFileError(file, "", "", why);
     Source src;
     src.file = file;
-    std::string why;
     src.doc = parseJsonText(text, why);
     if (!why.empty()) throw SceneFileError(file, "", "", why);
     if (!src.doc.is_object()) throw SceneFileError(file, "", "", "a scene file is a JSON object");
@@ -508,12 +504,9 @@ void SceneFiles::collectTemplates(const std::string& file, std::map<std::string,
 }
 
 std::vector<SceneEntry> SceneFiles::readBuildList(const std::string& file) const {
-    std::ifstream in(dir_ + "/" + file, std::ios::binary);
-    if (!in) throw SceneFileError(file, "", "", "cannot open " + dir_ + "/" + file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string why;
-    json doc = parseJsonText(ss.str(), why);
+    std::string text, why;
+    if (!readTextFile(dir_ + "/" + file, text, why)) throw SceneFileError(file, "", "", why);
+    json doc = parseJsonText(text, why);
     if (!why.empty()) throw SceneFileError(file, "", "", why);
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
         throw SceneFileError(file, "", "scenes",

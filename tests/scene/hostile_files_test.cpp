@@ -2,12 +2,22 @@
 // object path and field, and none crashes, overflows the stack or half-loads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/settings.h"
+#include "engine/core/text_file.h"
 #include "engine/scene/scene_file.h"
 #include "tests/support/engine_fixture.h"
 
@@ -177,6 +187,70 @@ TEST_F(HostileFiles, BuildListsAndSettingsAreRefusedWithTheirReason) {
             EXPECT_NE(std::string(e.what()).find("settings.json"), std::string::npos) << e.what();
             EXPECT_EQ(settings.string("kept"), "yes") << "a refused file changes nothing";
         }
+    }
+}
+
+// Until it goes, keeps opening the FIFOs for writing and closing them again: a reader that
+// opened one (as the loader once did) gets an empty file instead of waiting for ever.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(std::vector<std::string> fifos)
+        : fifos_(std::move(fifos)), thread_([this] {
+              while (!done_) {
+                  for (auto& f : fifos_) {
+                      int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0) ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          }) {}
+    ~FifoReleaser() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::vector<std::string> fifos_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A FIFO, a device or a huge file at any content path is refused unread with its name: none
+// hangs the game or fills its memory. Includes and the settings are read the same way.
+TEST_F(HostileFiles, WhatIsNotASmallRegularFileIsRefusedUnread) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir / "device.json");
+    fs::create_directory(dir / "folder.json");
+    std::ofstream(dir / "huge.json") << "{";
+    fs::resize_file(dir / "huge.json", engine::kMaxTextFileBytes + 1);  // sparse: no disk used
+    fs::create_symlink(dir / "huge.json", dir / "link-to-huge.json");
+    FifoReleaser releaser({(dir / "fifo.json").string()});
+    struct Case {
+        const char* file;
+        const char* words;
+    } cases[] = {
+        {"fifo.json", "is not a regular file"},   {"device.json", "is not a regular file"},
+        {"folder.json", "is not a regular file"}, {"huge.json", "is larger than 16777216 bytes"},
+        {"link-to-huge.json", "is larger than"},
+    };
+    auto refused = [](const std::function<void()>& read, const std::string& words) {
+        try {
+            read();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string words = std::string(c.file) + " " + c.words;
+        engine::SceneFiles fresh(dir.string());
+        refused([&] { fresh.loadInto(engine, c.file); }, words);
+        write("includes.json", std::string(R"({"include": [")") + c.file + R"("], "objects": []})");
+        refused([&] { engine::SceneFiles(dir.string()).loadInto(engine, "includes.json"); }, words);
+        refused([&] { fresh.readBuildList(c.file); }, words);
+        engine::Settings settings;
+        refused([&] { settings.loadFile((dir / c.file).string()); }, words);
     }
 }
 
