@@ -50,20 +50,22 @@ MeshData makeStubble() {
     b.quad({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, -1, 0});
     unsigned h = 11;
     const int lumps = 5;
-    b.colour = rgb(1, 1, 1);
     for (int k = 0; k < lumps; ++k) {
+        const float shade = 0.9f + 0.1f * jitter(h);
+        b.colour = rgb(shade, shade, shade);
         const float z0 = -0.5f + float(k) / lumps, z1 = z0 + 1.0f / lumps;
         const float w = 0.1f + 0.03f * jitter(h), top = 0.1f + 0.05f * jitter(h);
         const Vec3 inside(0, 0, (z0 + z1) / 2);
         b.quad({-w, 0, z0}, {0, top, z0}, {0, top, z1}, {-w, 0, z1}, inside);
         b.quad({w, 0, z0}, {0, top, z0}, {0, top, z1}, {w, 0, z1}, inside);
     }
-    // Rows of stubs either side of the swath.
-    b.colour = rgb(0.92f, 0.92f, 0.92f);
-    for (float x : {-0.42f, -0.32f, -0.22f, 0.22f, 0.32f, 0.42f})
-        for (int k = 0; k < 7; ++k) {
-            const float z = -0.45f + k * 0.15f + 0.04f * jitter(h);
-            b.frustum({x + 0.02f * jitter(h), 0, z}, 0.012f, 0.008f, 0.1f + 0.06f * jitter(h), 3,
+    // Rows of stubs either side of the swath, their cut ends darker than the straw.
+    for (float x : {-0.44f, -0.37f, -0.3f, -0.23f, 0.23f, 0.3f, 0.37f, 0.44f})
+        for (int k = 0; k < 8; ++k) {
+            const float shade = 0.45f + 0.25f * jitter(h);
+            b.colour = rgb(shade, shade, shade);
+            const float z = -0.47f + k * 0.125f + 0.04f * jitter(h);
+            b.frustum({x + 0.015f * jitter(h), 0, z}, 0.012f, 0.009f, 0.12f + 0.06f * jitter(h), 3,
                       false);
         }
     return b.data;
@@ -77,9 +79,9 @@ MeshData makeWetSoil() {
     unsigned h = 5;
     const int sides = 7;
     b.colour = rgb(0.42f, 0.44f, 0.5f);
-    for (int p = 0; p < 6; ++p) {
-        const Vec3 c(-0.38f + 0.76f * jitter(h), 0.01f, -0.4f + 0.8f * jitter(h));
-        const float r = 0.04f + 0.05f * jitter(h);
+    for (int p = 0; p < 10; ++p) {
+        const Vec3 c(-0.4f + 0.8f * jitter(h), 0.01f, -0.42f + 0.84f * jitter(h));
+        const float r = 0.05f + 0.07f * jitter(h);
         Vec3 rim[sides];
         for (int i = 0; i < sides; ++i) {
             const float a = 2 * kPi * i / sides, ri = r * (0.7f + 0.5f * jitter(h));
@@ -88,11 +90,24 @@ MeshData makeWetSoil() {
         for (int i = 0; i < sides; ++i)
             b.tri(c, rim[i], rim[(i + 1) % sides], c - Vec3(0, 1, 0));
     }
-    // The wheel tracks the water cart left, pressed darker into the wet ground.
-    b.colour = rgb(0.62f, 0.62f, 0.62f);
-    for (float x : {-0.27f, 0.27f})
+    // The wheel tracks the water cart left, pressed darker into the wet ground, with the mud
+    // they pushed up along their edges.
+    for (float x : {-0.27f, 0.27f}) {
+        b.colour = rgb(0.5f, 0.5f, 0.5f);
         b.quad({x - 0.05f, 0.005f, -0.5f}, {x + 0.05f, 0.005f, -0.5f}, {x + 0.05f, 0.005f, 0.5f},
                {x - 0.05f, 0.005f, 0.5f}, {x, -1, 0});
+        b.colour = rgb(0.95f, 0.95f, 0.95f);
+        for (float side : {-1.0f, 1.0f})
+            for (int k = 0; k < 6; ++k) {
+                const float z0 = -0.5f + k / 6.0f, z1 = z0 + 1 / 6.0f, e = x + side * 0.05f;
+                const float top = 0.04f + 0.03f * jitter(h);
+                b.quad({e, 0, z0}, {e + side * 0.02f, top, z0}, {e + side * 0.02f, top, z1},
+                       {e, 0, z1}, {e + side * 0.02f, -1, (z0 + z1) / 2});
+                b.quad({e + side * 0.05f, 0, z0}, {e + side * 0.02f, top, z0},
+                       {e + side * 0.02f, top, z1}, {e + side * 0.05f, 0, z1},
+                       {e + side * 0.02f, -1, (z0 + z1) / 2});
+            }
+    }
     return b.data;
 }
 

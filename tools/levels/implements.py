@@ -26,6 +26,29 @@ class Frame:
         return obj(name, [x, h - self.cargo_h, z - self.cargo_z], rot, scale,
                    comps=[mesh(shape, colour)])
 
+    def emitter(self, name, x, h, z, effect, down=False):
+        """Particles the implement leaves as it works, off until a field strip is worked;
+        `down` turns the emitter's cone to the ground (spray, water)."""
+        ps = {"type": "ParticleSystem", "emitting": False}
+        ps.update(effect)
+        return obj(name, [x, h - self.cargo_h, z - self.cargo_z], [180, 0, 0] if down else None,
+                   comps=[ps])
+
+
+# What the implements leave in the air as they work.
+DUST = {"rate": 36, "lifetime": 1.3, "speed": 1.8, "size": 0.7,
+        "colour": [0.74, 0.62, 0.47, 0.6], "colourEnd": [0.82, 0.74, 0.62, 0], "gravity": 0.3,
+        "spread": 55, "maxParticles": 50}
+SPRAY = {"rate": 30, "lifetime": 0.55, "speed": 1.6, "size": 0.3,
+         "colour": [0.88, 0.95, 1.0, 0.5], "colourEnd": [0.92, 0.97, 1.0, 0], "gravity": 2.0,
+         "spread": 35, "maxParticles": 24}
+WATER = {"rate": 36, "lifetime": 0.6, "speed": 2.2, "size": 0.2,
+         "colour": [0.55, 0.75, 1.0, 0.7], "colourEnd": [0.7, 0.85, 1.0, 0], "gravity": 9.0,
+         "spread": 30, "maxParticles": 30}
+CHAFF = {"rate": 32, "lifetime": 0.9, "speed": 2.4, "size": 0.17,
+         "colour": [0.78, 0.8, 0.35, 0.9], "colourEnd": [0.85, 0.72, 0.4, 0], "gravity": 4.0,
+         "spread": 50, "maxParticles": 36}
+
 
 TROLLEY_BROWN = "#8a5a2b"
 TYRE = "#1e1e1e"
@@ -86,6 +109,8 @@ def cutter(f):
     for i in range(7):
         parts.append(f.part("Tooth%d" % i, x0 + 0.45 + i * 0.37, 0.12, z + 0.2,
                             [0.16, 0.3, 0.06], "cone", BRIGHT_STEEL, [90, 0, 0]))
+    parts += [f.emitter("Chaff%d" % i, x0 + 0.25 + length * t, 0.25, z, CHAFF)
+              for i, t in enumerate((0.3, 0.75))]
     return parts
 
 
@@ -108,6 +133,8 @@ def plough(f):
                          BRIGHT_STEEL, [0, -35, 0]),
                   f.part("Share%d" % i, bx - 0.05, 0.08, bz + 0.22, [0.14, 0.36, 0.06], "cone",
                          STEEL, [90, 0, 0])]
+        if i != 1:
+            parts.append(f.emitter("Dust%d" % i, bx + 0.2, 0.2, bz, DUST))
     return parts
 
 
@@ -128,6 +155,8 @@ def sprayer(f):
         x = -boom / 2 + 0.3 + i * (boom - 0.6) / (n - 1)
         parts.append(f.part("Nozzle%d" % i, x, 0.7, z - 0.7, [0.1, 0.16, 0.1], "cone",
                             "#2f6db5", [180, 0, 0]))
+    parts += [f.emitter("Spray%d" % i, boom * (i / 4.0 - 0.375), 0.62, z - 0.7, SPRAY, True)
+              for i in range(4)]
     return parts
 
 
@@ -155,6 +184,8 @@ def water_cart(f):
         x = -(f.w + 1.4) / 2 + 0.2 + i * (f.w + 1.0) / 5
         parts.append(f.part("Sprinkler%d" % i, x, 0.46, z, [0.09, 0.14, 0.09], "cone", "#2f6db5",
                             [180, 0, 0]))
+    parts += [f.emitter("Water%d" % i, sx * (f.w + 0.4) / 4, 0.42, z, WATER, True)
+              for i, sx in enumerate((-1, 1))]
     return parts
 
 

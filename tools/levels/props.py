@@ -1,7 +1,10 @@
 """Prop templates and the level pieces built from them: rings, loading areas, gates, posts."""
 
+import math
+
 from .builders import at, box_col, dist, mesh, obj, yaw_to
-from .crops import crops_on_strip
+from .crops import FIELDS, crops_on_strip
+from .terrain import ground
 
 
 # ---------------------------------------------------------------------------------------------
@@ -40,27 +43,71 @@ FARM_TEMPLATES = {
 }
 
 
-# What a worked strip of field looks like once its ring is passed, per field task.
-WORKED_LOOKS = {"ploughed": "#5a3620", "sprayed": "#8fae4c", "watered": "#3e3128",
-                "cut": "#d9c47a"}
+# What a worked strip of field looks like, per field task: the tile its ground is laid with, the
+# tile's colour, and for spraying the colour the treated crop takes.
+WORKED_LOOKS = {"ploughed": ("furrows", "#4a2c18"), "sprayed": ("wet-soil", "#7c9a44"),
+                "watered": ("wet-soil", "#4d3626"), "cut": ("stubble", "#cfb66e")}
+SPRAYED_CROP = "#9fc25a"
 WORKED_WIDTH = 7.0
+WORKED_TILE = 4.0  # metres of strip a tile covers, at most
+
+for _look, (_tile, _colour) in WORKED_LOOKS.items():
+    FARM_TEMPLATES["Worked_" + _look] = {
+        "active": False, "components": [mesh(_tile, _colour, shadows=False)]}
+
+
+def on_field(x, z):
+    return any(x0 - 1 <= x <= x1 + 1 and z0 - 1 <= z <= z1 + 1
+               for (x0, z0, x1, z1, *_rest) in FIELDS.values())
 
 
 def worked_strip(name, look, a, b):
-    """The strip of field from route point a to the ring at b, as its task leaves it: hidden
-    until the ring is passed, then it stays for the rest of the level."""
-    mid = at((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 0.05)
-    return obj(name, mid, [0, yaw_to(a, b), 0], [WORKED_WIDTH, 1, dist(a, b)],
-               comps=[mesh("plane", WORKED_LOOKS[look], shadows=False)], active=False)
+    """The strip of field from route point a to the ring at b, laid with the tiles of its task,
+    each hidden until the work reaches it; tiles off the fields are left out (no strip at all
+    when none is on a field)."""
+    length = dist(a, b)
+    n = max(1, math.ceil(length / WORKED_TILE))
+    tile = length / n
+    # Turned soil lies over the field's own furrows; the other tiles just above the soil.
+    lift = 0.12 if look == "ploughed" else 0.06
+    mx, mz = (a[0] + b[0]) / 2, (a[1] + b[1]) / 2
+    ux, uz = (b[0] - a[0]) / length, (b[1] - a[1]) / length
+    kids = []
+    for k in range(n):
+        t = -length / 2 + (k + 0.5) * tile
+        x, z = mx + ux * t, mz + uz * t
+        if not on_field(x, z):
+            continue
+        kids.append(obj("P%d" % k, [0, ground(x, z) - ground(mx, mz) + lift, t],
+                        scale=[WORKED_WIDTH, 1, tile + 0.02], template="Worked_" + look))
+    if not kids:
+        return None
+    return obj(name, [mx, ground(mx, mz), mz], [0, yaw_to(a, b), 0], children=kids,
+               active=False)
 
 
-def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None, cleared=()):
-    """A ring to drive through and its yellow marker (shown once passed). With a worked strip,
-    passing the ring shows it and takes away what the task removes from it (`cleared`); that
-    component comes first, as the ring switches itself off."""
-    work = {"type": "FieldWork", "worked": ["../" + strip["name"]]} if strip else None
-    if work and cleared:
-        work["cleared"] = list(cleared)
+def field_work(strip, look, a, b, effects):
+    """The FieldWork of the ring at b that ends `strip`."""
+    path = "../" + strip["name"]
+    work = {"type": "FieldWork", "worked": [path],
+            "pieces": [path + "/" + c["name"] for c in strip["children"]],
+            "from": at(a[0], a[1]), "width": WORKED_WIDTH}
+    # Cutting leaves stubble: the plants on the strip go as the mower reaches them.
+    if look == "cut":
+        work["cleared"] = crops_on_strip(a, b, WORKED_WIDTH / 2 + 1.0)
+    # Spraying leaves the crop standing in a new colour.
+    if look == "sprayed":
+        work["tinted"] = crops_on_strip(a, b, WORKED_WIDTH / 2 + 1.0)
+        work["tint"] = SPRAYED_CROP
+    if effects:
+        work["effects"] = list(effects)
+    return work
+
+
+def ring_objects(name, pos, yaw, nxt, prev_yellow, first, work=None):
+    """A ring to drive through and its yellow marker (shown once passed). A field task's ring
+    also carries the work on the strip it ends; that component comes first, as the ring
+    switches itself off as it is passed."""
     ring = obj(name, [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 6.0,
                comps=[mesh("ring", "#36c3ff", "emissive"),
                       box_col((0.9, 0.9, 0.5), trigger=True)] + ([work] if work else []) + [
@@ -74,9 +121,10 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first, strip=None, cleared=()
     return ring, yellow
 
 
-def ring_chain(prefix, points, worked=None):
+def ring_chain(prefix, points, worked=None, effects=()):
     """Rings at the route points, each facing the way to the next; returns objects. With a
-    `worked` look, each passed ring also shows the strip of field it finished."""
+    `worked` look, each ring after the first ends a strip of field that shows the work as the
+    player does it (`effects`: the implement's particles, run while a strip is worked)."""
     out = []
     n = len(points)
     for i, p in enumerate(points):
@@ -88,9 +136,8 @@ def ring_chain(prefix, points, worked=None):
         name = "%s%d" % (prefix, i)
         # The first ring starts the work; each later one finishes the stretch up to it.
         strip = worked_strip(name + "Worked", worked, a, p) if worked and i > 0 else None
-        # Cutting leaves stubble: the plants on the strip go with the pass.
-        cut = crops_on_strip(a, p, WORKED_WIDTH / 2 + 1.0) if strip and worked == "cut" else []
-        ring, yellow = ring_objects(name, at(p[0], p[1]), yaw, nxt, prev, i == 0, strip, cut)
+        work = field_work(strip, worked, a, p, effects) if strip else None
+        ring, yellow = ring_objects(name, at(p[0], p[1]), yaw, nxt, prev, i == 0, work)
         out += [ring, yellow] + ([strip] if strip else [])
     return out
 

@@ -5,6 +5,7 @@ import math
 from .terrain import CASTLE, QUARRY, ground
 from .builders import at, box_col, mesh, obj, yaw_to
 from .props import finish_post, gate, load_area, ring_chain
+from .vehicles import work_effects
 from .crops import crops_on_strip
 from .hazards import ditch_hazard, pond_hazard, rate_sign, river_hazard
 from .widgets import label, panel
@@ -55,7 +56,7 @@ level(0, "attach the harvester",
 def build_l1(L):
     rings = [(65, 62), (65, 88), (65, 114), (90, 118), (90, 92), (90, 66), (115, 62),
              (115, 88), (115, 114)]
-    parts = ring_chain("Furrow", rings, "ploughed")
+    parts = ring_chain("Furrow", rings, "ploughed", work_effects("ploughed"))
     parts.append(obj("SparkleTrigger", at(58, 52, 1.5), scale=[8, 3, 8],
                      comps=[box_col(trigger=True), {"type": "particle", "sparkle": "../Sparkle"}]))
     parts.append(obj("Sparkle", at(58, 52, 0.5),
@@ -85,7 +86,7 @@ level(2, "pesticide dropper",
 def build_l3(L):
     rings = [(-70, 50), (-90, 50), (-110, 50), (-130, 50), (-146, 62), (-130, 74),
              (-110, 74), (-90, 74)]
-    parts = ring_chain("Row", rings, "sprayed")
+    parts = ring_chain("Row", rings, "sprayed", work_effects("sprayed"))
     parts.append(ditch_hazard())
     parts.append(obj("SparkleTrigger", at(-64, 50, 1.5), scale=[6, 3, 6],
                      comps=[box_col(trigger=True), {"type": "particle", "sparkle": "../Sparkle"}]))
@@ -117,7 +118,7 @@ level(4, "water dropper",
 def build_l5(L):
     rings = [(-70, -20), (-92, -20), (-114, -20), (-134, -12), (-134, 10), (-114, 20),
              (-92, 20), (-74, 10)]
-    parts = ring_chain("Bed", rings, "watered")
+    parts = ring_chain("Bed", rings, "watered", work_effects("watered"))
     parts.append(finish_post("FinishPost", -66, 0, 180))
     return parts, "Bed0", "FinishPost"
 
@@ -142,7 +143,7 @@ level(6, "attach the crop cutter",
 
 def build_l7(L):
     rings = [(72, -66), (84, -80), (100, -90), (120, -92), (140, -92), (160, -92)]
-    parts = ring_chain("Cut", rings, "cut")
+    parts = ring_chain("Cut", rings, "cut", work_effects("cut"))
     # Traffic lanes of the village road either side of the crossing.
     for i, (z0, z1) in enumerate([(-170, -99), (-85, -20)]):
         parts.append(obj("TrafficLane%d" % i, [185, 1.0, (z0 + z1) / 2], scale=[8, 2, z1 - z0],
@@ -192,7 +193,7 @@ level(9, "drop the logs",
 
 def build_l10(L):
     rings = [(-70, -92), (-92, -92), (-114, -92), (-134, -86), (-134, -68), (-112, -66)]
-    parts = ring_chain("Sun", rings, "cut")
+    parts = ring_chain("Sun", rings, "cut", work_effects("cut"))
     parts.append(load_area("SeedSacks", -86, -66, "Triggerspice", "#ffe14f"))
     parts.append(gate("BarnDoor", -28, 4, 0))
     return parts, "SeedSacks", "BarnDoor"

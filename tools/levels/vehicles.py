@@ -71,3 +71,14 @@ def level_looks(n, hidden=()):
     if hidden:
         c["hidden"] = list(hidden)
     return [c]
+
+
+# The implement each field task works with, by its worked look.
+WORKING_IMPLEMENT = {"ploughed": "Plough", "sprayed": "Sprayer", "watered": "WaterCart",
+                     "cut": "Cutter"}
+
+
+def work_effects(look):
+    """The implement a field task works with, on every vehicle: its particles run while a strip
+    of the task is worked."""
+    return ["%s/Cargo/Implements/%s" % (path, WORKING_IMPLEMENT[look]) for path in CAR_PATHS]
