@@ -234,16 +234,12 @@ void LevelResults::showCue(const std::string& text, const char* clip) {
     }
 }
 
+// Rings only: a level of pickups counts them on its own score label, and one count is enough.
 void LevelResults::showProgress() {
-    setActive(progressPanel, task_.rings > 0 || task_.pickups > 0);
-    if (task_.rings > 0) {
+    setActive(progressPanel, task_.rings > 0);
+    if (task_.rings > 0)
         setText(progressText,
                 "Rings " + std::to_string(task_.ringsPassed) + "/" + std::to_string(task_.rings));
-        return;
-    }
-    if (task_.pickups > 0)
-        setText(progressText, "Sheaves " + std::to_string(task_.pickupsCollected) + "/" +
-                                  std::to_string(ScoreScript::kPickupsToClear));
 }
 
 // ---- next level -----------------------------------------------------------------------------

@@ -58,8 +58,9 @@ public:
     float cueSeconds = 1.6f;
     // Plays "clear" as the cleared card opens and "fail" as the failed card does.
     engine::AudioSource* outcomeSound = nullptr;
-    // The level's task progress: "Rings 3/9", counted from the rings of the level played, or
-    // "Sheaves 12/180" on a level of pickups; its panel is hidden on levels with neither.
+    // The level's ring count: "Rings 3/9", counted from the rings of the level played; its
+    // panel is hidden on levels without rings (the festival counts its sheaves on its own
+    // score label).
     engine::Object* progressPanel = nullptr;
     engine::Text* progressText = nullptr;
 

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "engine/ui/ui.h"
 
 namespace vehicle {
 
@@ -25,6 +26,9 @@ float wrapDegrees(float d) {
     if (d < 0) d += 360.0f;
     return d - 180.0f;
 }
+
+// What the camera's ball stops short of its first touch, so rounding never puts it inside.
+constexpr float kClearanceSlack = 0.05f;
 
 // Frame-rate independent approach towards a target at `rate` per second.
 float blend(float rate, float dt) {
@@ -116,14 +120,15 @@ void FollowCamera::lateUpdate() {
     const Vec3 pivot = tp + engine::kUp * lookHeight;
     Vec3 desired = tp - flatDirection(yaw_) * dist + engine::kUp * height;
     Vec3 pos = engine::lerp(transform().position(), desired, blend(followSpeed, dt));
-    // Never behind a wall: stop just short of the first thing between the target and us.
+    // Never inside or behind scenery: a ball as wide as the corners of the near plane, swept
+    // from the look point out to the camera, stops short of whatever stands in between.
     if (auto* physics = engine().system<engine::PhysicsSystem>()) {
-        Vec3 d = pos - pivot;
-        float len = glm::length(d);
+        const Vec3 d = pos - pivot;
+        const float len = glm::length(d);
         if (len > 0.01f) {
-            auto hit = physics->raycast(pivot, d, len + 0.3f,
-                                        static_cast<std::uint32_t>(collisionMask), false, target);
-            if (hit) pos = pivot + d / len * std::max(hit->distance - 0.3f, 0.5f);
+            auto hit = physics->sphereCast(pivot, d, clearance, len,
+                                           static_cast<std::uint32_t>(collisionMask), target);
+            if (hit) pos = pivot + d / len * std::max(hit->distance - kClearanceSlack, 0.0f);
         }
     }
     transform().setPosition(pos);
@@ -145,46 +150,35 @@ void FollowCamera::describe(engine::ComponentType<FollowCamera>& t) {
         .field("turnPan", &FollowCamera::turnPan)
         .field("maxPan", &FollowCamera::maxPan)
         .field("collisionMask", &FollowCamera::collisionMask)
+        .field("clearance", &FollowCamera::clearance)
         .field("cycleKey", &FollowCamera::cycleKey)
         .operation("NextView", &FollowCamera::NextView);
 }
 
 // ---- Minimap --------------------------------------------------------------------------------
 
-bool coversPoint(const engine::Vec4& rect, const Vec3& point, float margin) {
-    if (point.z <= 0) return false;  // behind the camera: not on the screen
-    return point.x >= rect.x - margin && point.x <= rect.x + rect.z + margin &&
-           point.y >= rect.y - margin && point.y <= rect.y + rect.w + margin;
-}
-
 void Minimap::start() {
     target = pickTarget(engine(), targets, targetIndexKey, target);
     if (auto* cam = object().getComponent<engine::Camera>()) {
         cam->orthographic = true;
         cam->orthographicSize = size;
-        homeViewport_ = cam->viewport;
     }
 }
 
-void Minimap::keepGoalInSight() {
+// The frame is laid out in canvas units scaled to the screen; the camera's viewport is a share
+// of the screen. Taking the viewport from the frame's laid-out rectangle keeps the two together
+// on a wide phone as on the 16:9 reference.
+void Minimap::fitToFrame() {
     auto* cam = object().getComponent<engine::Camera>();
-    auto* eye = usable(view) ? view->getComponent<engine::Camera>() : nullptr;
-    if (!cam || !eye || altViewport.size() != 4 || homeViewport_.size() != 4) return;
-    bool goalShown = usable(goal) && goal->activeInHierarchy();
-    bool wantAside = false;
-    if (goalShown) {
-        const engine::Vec2 screen = engine().input().screenSize();
-        const auto& h = homeViewport_;
-        const engine::Vec4 home(h[0] * screen.x, h[1] * screen.y, h[2] * screen.x, h[3] * screen.y);
-        wantAside = coversPoint(home, eye->worldToScreen(goal->transform().position(), screen),
-                                clearMargin);
-    }
-    if (wantAside != aside) {
-        aside = wantAside;
-        cam->viewport = aside ? altViewport : homeViewport_;
-    }
-    if (usable(frame) && frame->activeSelf() == aside) frame->setActive(!aside);
-    if (usable(altFrame) && altFrame->activeSelf() != aside) altFrame->setActive(aside);
+    if (!cam || !usable(frame)) return;
+    const engine::UIItem* item = engine().ui().itemOf(*frame);
+    const engine::Vec2 screen = engine().input().screenSize();
+    if (!item || screen.x <= 0 || screen.y <= 0) return;
+    const float inset = frameInset * item->scale;
+    const engine::Rect& r = item->rect;
+    const float w = std::max(r.w - 2 * inset, 1.0f), h = std::max(r.h - 2 * inset, 1.0f);
+    cam->viewport = {(r.x + inset) / screen.x, (r.y + inset) / screen.y, w / screen.x,
+                     h / screen.y};
 }
 
 void Minimap::lateUpdate() {
@@ -209,7 +203,7 @@ void Minimap::lateUpdate() {
             goalMarker->transform().setPosition({tp.x + d.x, tp.y + markerLift, tp.z + d.z});
         }
     }
-    keepGoalInSight();
+    fitToFrame();
 }
 
 void Minimap::describe(engine::ComponentType<Minimap>& t) {
@@ -224,11 +218,8 @@ void Minimap::describe(engine::ComponentType<Minimap>& t) {
         .field("markerLift", &Minimap::markerLift)
         .field("edge", &Minimap::edge)
         .field("rotateWithTarget", &Minimap::rotateWithTarget)
-        .field("view", &Minimap::view)
-        .field("altViewport", &Minimap::altViewport)
-        .field("clearMargin", &Minimap::clearMargin)
         .field("frame", &Minimap::frame)
-        .field("altFrame", &Minimap::altFrame);
+        .field("frameInset", &Minimap::frameInset);
 }
 
 // ---- Compass --------------------------------------------------------------------------------
@@ -273,11 +264,17 @@ void GoalArrow::lateUpdate() {
     bool on = usable(target) && usable(goal) && goal->activeInHierarchy();
     showChildren(object(), on);
     if (!on) return;
-    Vec3 pos = target->transform().position() + engine::kUp * height;
+    const Vec3 heading = flatDirection(headingOf(*target));
+    const Vec3 pos = target->transform().position() + engine::kUp * height + heading * ahead;
     transform().setPosition(pos);
     Vec3 d = goal->transform().position() - pos;
     d.y = 0;
-    if (glm::length(d) > 1e-3f) transform().setRotation(engine::lookRotation(glm::normalize(d)));
+    if (glm::length(d) < 1e-3f) return;
+    // Turned to the goal, then leaned back about the vehicle's right-hand side, so the camera
+    // behind it sees the arrow's face whichever way it points.
+    const Vec3 right = glm::cross(engine::kUp, heading);
+    transform().setRotation(engine::angleAxis(-lean, right) *
+                            engine::lookRotation(glm::normalize(d)));
 }
 
 void GoalArrow::describe(engine::ComponentType<GoalArrow>& t) {
@@ -285,7 +282,9 @@ void GoalArrow::describe(engine::ComponentType<GoalArrow>& t) {
         .field("targetIndexKey", &GoalArrow::targetIndexKey)
         .field("target", &GoalArrow::target)
         .field("goal", &GoalArrow::goal)
-        .field("height", &GoalArrow::height);
+        .field("height", &GoalArrow::height)
+        .field("ahead", &GoalArrow::ahead)
+        .field("lean", &GoalArrow::lean);
 }
 
 }  // namespace vehicle

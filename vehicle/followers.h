@@ -41,6 +41,9 @@ public:
     float turnPan = 0.35f;     // degrees of pan into a turn per degree/s of turning
     float maxPan = 22.0f;
     int collisionMask = -1;  // layers that stop the camera
+    // How far the camera keeps from anything solid: the near plane's corners (0.3 m ahead, 60
+    // degrees high, up to 19.5:9 wide) lie within 0.42 m of the eye.
+    float clearance = 0.45f;
     std::string cycleKey = "c";
 
     void setTarget(engine::Object* t);
@@ -73,15 +76,11 @@ public:
     float markerLift = 40.0f;  // markers above the ground, under the camera
     float edge = 0.85f;        // a far goal sits at this share of the view's half size
     bool rotateWithTarget = true;
-    // The map steps aside to `altViewport` while the goal, seen through `view`, falls within
-    // `clearMargin` pixels of its home viewport: a corner map must not hide the next ring.
-    // `frame` and `altFrame` are its outlines at the two places.
-    engine::Object* view = nullptr;
-    std::vector<float> altViewport;
-    float clearMargin = 24.0f;
+    // The map's outline in the HUD: the map is drawn inside it, `frameInset` canvas units in
+    // from its edge, wherever the layout puts it at this screen's size and shape. Without a
+    // frame the camera keeps the viewport its scene gives it.
     engine::Object* frame = nullptr;
-    engine::Object* altFrame = nullptr;
-    bool aside = false;  // at the alternative place now
+    float frameInset = 2.0f;
 
     void setGoal(engine::Object* g) { goal = g; }
 
@@ -90,14 +89,8 @@ public:
 private:
     void start() override;
     void lateUpdate() override;
-    void keepGoalInSight();
-
-    std::vector<float> homeViewport_;
+    void fitToFrame();
 };
-
-// Whether a screen point (pixels, origin top left; z the distance in front of the camera) lies
-// in the pixel rectangle `rect` (x, y, w, h) grown by `margin` on every side.
-bool coversPoint(const engine::Vec4& rect, const engine::Vec3& point, float margin);
 
 // A UI dial: the north mark and the goal mark move round the ring as the vehicle turns.
 class Compass final : public engine::Component {
@@ -121,14 +114,18 @@ private:
     float heading_ = 0;
 };
 
-// A 3D arrow above the vehicle pointing at the goal; its children show only while there is one.
+// A 3D arrow floating over the front of the vehicle, pointing at the goal; its children show
+// only while there is one. Seen from the chase camera behind and a little above, a level arrow
+// would be edge-on, so it leans its face back towards the camera by `lean` degrees.
 class GoalArrow final : public engine::Component {
 public:
     std::vector<engine::Object*> targets;
     std::string targetIndexKey;
     engine::Object* target = nullptr;
     engine::Object* goal = nullptr;
-    float height = 3.4f;
+    float height = 3.4f;  // above the vehicle's origin
+    float ahead = 0.0f;   // in front of it, along its heading
+    float lean = 0.0f;
 
     void setGoal(engine::Object* g) { goal = g; }
 
@@ -137,13 +134,6 @@ public:
 private:
     void start() override;
     void lateUpdate() override;
-    void keepGoalInSight();
-
-    std::vector<float> homeViewport_;
 };
-
-// Whether a screen point (pixels, origin top left; z the distance in front of the camera) lies
-// in the pixel rectangle `rect` (x, y, w, h) grown by `margin` on every side.
-bool coversPoint(const engine::Vec4& rect, const engine::Vec3& point, float margin);
 
 }  // namespace vehicle

@@ -188,6 +188,16 @@ public:
                                       std::uint32_t layerMask = ~0u, bool hitTriggers = false,
                                       const Object* ignoreBody = nullptr);
 
+    // The first solid thing a ball of `radius` meets when moved from `origin` along `direction`
+    // within maxDistance; `distance` is how far its centre got (it touches nothing there).
+    // Solid colliders only; `ignoreBody` skips one body.
+    std::optional<RaycastHit> sphereCast(const Vec3& origin, const Vec3& direction, float radius,
+                                         float maxDistance, std::uint32_t layerMask = ~0u,
+                                         const Object* ignoreBody = nullptr);
+    // A solid collider that a ball of `radius` at `centre` reaches into, if any (its object).
+    Object* overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask = ~0u,
+                          const Object* ignoreBody = nullptr);
+
     // Builds, rebuilds or moves what scripts changed since the last step. Steps do this
     // themselves; queries and velocity calls too.
     void sync();

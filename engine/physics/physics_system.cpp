@@ -71,18 +71,15 @@ std::optional<RaycastHit> PhysicsSystem::Impl::raycast(const Vec3& origin, const
         Ray(Impl& i, std::uint32_t m, bool t, const Object* ig)
             : impl(i), mask(m), triggers(t), ignore(ig) {}
         bool needsCollision(btBroadphaseProxy* p) const override {
-            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-            if (o->getUserIndex() == kTriggerTag) return triggers;
-            if (o->getUserIndex() != kBodyTag) return false;
-            auto* b = static_cast<const Body*>(o->getUserPointer());
-            return b->key != ignore;
+            return queried(static_cast<const btCollisionObject*>(p->m_clientObject), triggers,
+                           ignore);
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Object* bo = nullptr;
-            Collider* c = impl.colliderOfHit(r.m_collisionObject, child, bo);
-            int layer = c ? c->layer : 0;
-            if (layer < 0 || layer > 31 || !(mask & (1u << layer))) return m_closestHitFraction;
+            Collider* c = nullptr;
+            if (!impl.hitInMask(r.m_collisionObject, child, mask, c, bo))
+                return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             normal = normalInWorld

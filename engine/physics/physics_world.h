@@ -235,6 +235,17 @@ struct PhysicsSystem::Impl {
     Collider* colliderOfHit(const btCollisionObject* o, int childIndex, Object*& bodyObj);
     std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
                                       std::uint32_t mask, bool hitTriggers, const Object* ignore);
+    std::optional<RaycastHit> sphereCast(const Vec3& origin, const Vec3& dir, float radius,
+                                         float maxDistance, std::uint32_t mask,
+                                         const Object* ignore);
+    Object* overlapSphere(const Vec3& centre, float radius, std::uint32_t mask,
+                          const Object* ignore);
+    // Whether a query looks at this world object: a solid body other than `ignore` (or a
+    // trigger volume, when asked for).
+    static bool queried(const btCollisionObject* o, bool triggers, const Object* ignore);
+    // Whether a hit's collider (found as colliderOfHit finds it) is on a layer in `mask`.
+    bool hitInMask(const btCollisionObject* o, int childIndex, std::uint32_t mask,
+                   Collider*& collider, Object*& bodyObj);
     Body* bodyOf(const RigidBody& rb);
 };
 

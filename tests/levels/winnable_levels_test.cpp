@@ -2,7 +2,8 @@
 // through the same controls a player uses, and the level must clear, with its award, using at
 // most 80 % of its time limit, a limit that leaves a player time to read the hint. A level that
 // is too tight, a route through a wall, a ring chain wired out of order or a finish that never
-// fires all show up here; so does a follow camera that goes inside a building on the way.
+// fires all show up here; so does a follow camera that goes inside anything solid on the way
+// (a roof, a beam, a wall, the ground), in any of its three views.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,38 +47,16 @@ struct Outcome {
     int coins = 0;
     int expectedCoins = 0;  // 10 a ring, and 400 unless the castle clears it (unlock only)
     std::string stop;       // why a run that did not clear stopped
-    std::string cameraIn;   // the first solid box the follow camera was found inside
+    std::string cameraIn;   // the first collider the follow camera was found inside, and when
     CargoView cargo;        // what the vehicle pulls or carries when the level clears
 };
 
-// The solid boxes of the scene that do not move (buildings, sheds, walls, posts): each as the
-// world-to-box matrix of its unit cube and its object's path.
-struct SolidBox {
-    engine::Mat4 toBox;
-    std::string path;
-};
-
-void collectSolidBoxes(const engine::Object& o, bool underBody, std::vector<SolidBox>& out) {
-    if (!o.activeInHierarchy()) return;
-    const bool body = underBody || o.getComponent<engine::RigidBody>();
-    auto* box = o.getComponent<engine::BoxCollider>();
-    if (box && !box->isTrigger && !body) {
-        const engine::Mat4 local =
-            glm::translate(engine::Mat4(1), box->center) * glm::scale(engine::Mat4(1), box->size);
-        out.push_back({glm::inverse(o.transform().worldMatrix() * local), o.path()});
-    }
-    for (auto& child : o.children())
-        collectSolidBoxes(*child, body, out);
-}
-
-// The box `p` is inside, if any.
-const SolidBox* boxAround(const std::vector<SolidBox>& boxes, const engine::Vec3& p) {
-    for (const SolidBox& b : boxes) {
-        const engine::Vec4 q = b.toBox * engine::Vec4(p, 1);
-        if (std::abs(q.x) < 0.5f && std::abs(q.y) < 0.5f && std::abs(q.z) < 0.5f) return &b;
-    }
-    return nullptr;
-}
+// Nothing solid may come this close to the follow camera's eye: the near plane lies 0.3 m
+// ahead of it, so anything nearer is cut open on the screen (a roof seen from inside).
+constexpr float kCameraRoom = 0.3f;
+// The drive goes through the camera's three views in turn, this long each, so the high and the
+// near view meet the same roofs and beams as the standard one.
+constexpr float kSecondsPerView = 3.0f;
 
 // How many components of a registered class sit in the subtree, active or not.
 int countIn(const engine::Object& root, const std::string& type) {
@@ -176,26 +155,28 @@ Outcome drive(int level, int car) {
         10 * countIn(levelRoot, "ring1") + (countIn(levelRoot, "particle2") > 0 ? 0 : 400);
     auto* pilot = vehicleObject->addComponent<vehicle::Autopilot>();
     pilot->waypoints = route->waypoints;
-    std::vector<SolidBox> boxes;
-    for (auto& root : e.scenes().active()->roots())
-        collectSolidBoxes(*root, false, boxes);
     engine::Object* camera = e.findPath("/Main Camera");
-    // The check sees the buildings: the middle of the barn is inside one of the boxes.
-    if (!boxAround(boxes, {-28, 3, 22})) {
-        out.stop = "no solid box around the middle of the barn";
+    auto* follow = camera ? camera->getComponent<vehicle::FollowCamera>() : nullptr;
+    // The check sees the buildings: the middle of the barn is inside one.
+    if (!s.physics->overlapSphere({-28, 3, 22}, kCameraRoom)) {
+        out.stop = "nothing solid in the middle of the barn";
         return out;
     }
 
     while (out.used < out.limit) {
+        if (follow) follow->view = static_cast<int>(out.used / kSecondsPerView) % 3;
         e.frame(kStep);
         out.used += kStep;
         if (camera && out.cameraIn.empty())
-            if (const SolidBox* b = boxAround(boxes, camera->transform().position()))
-                out.cameraIn = b->path;
+            if (engine::Object* in =
+                    s.physics->overlapSphere(camera->transform().position(), kCameraRoom)) {
+                std::ostringstream where;
+                where << in->path() << " at " << out.used << " s, view " << follow->view;
+                out.cameraIn = where.str();
+            }
         if (controller->LevelClearPanel->activeSelf()) {
             out.cleared = true;
-            if (auto* follow = camera ? camera->getComponent<vehicle::FollowCamera>() : nullptr)
-                out.cargo = cargoInView(*vehicleObject, *follow);
+            if (follow) out.cargo = cargoInView(*vehicleObject, *follow);
             break;
         }
         if (controller->LevelFailedPanel->activeSelf()) {
@@ -226,7 +207,7 @@ TEST_P(WinnableLevels, EveryVehicleClearsItWithTimeToSpare) {
         EXPECT_EQ(o.unlocked, level + 1) << "the clear did not unlock the next level";
         // Only a ring the chain has shown pays, so a chain wired out of order pays too little.
         EXPECT_EQ(o.coins, o.expectedCoins) << "rings passed in order and the award";
-        EXPECT_EQ(o.cameraIn, "") << "the follow camera went inside a building";
+        EXPECT_EQ(o.cameraIn, "") << "the follow camera went inside scenery";
         // Every task but the two ring-only ones has the vehicle pull or carry something.
         if (level < 18) {
             EXPECT_GT(o.cargo.parts, 0) << "nothing hitched or loaded at the clear";

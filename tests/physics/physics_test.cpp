@@ -279,6 +279,62 @@ TEST_F(PhysicsTest, RaycastFindsTheFirstSolidHitWithinMaskAndRange) {
     }
 }
 
+// A ball swept down a shaft meets what a ray down its middle would miss, stops with its centre
+// a radius short of the thing it meets, and looks through trigger volumes; a ball that stands
+// reaching into something solid is told what it is.
+TEST_F(PhysicsTest, BallsSweptAndStandingFindWhatIsSolidAroundThem) {
+    ground();
+    auto* beam = engine.createObject("Beam");  // beside the shaft's middle, 0.3 m off it
+    beam->transform().setPosition({0.8f, 5, 0});
+    beam->addComponent<engine::BoxCollider>()->size = {1, 0.4f, 4};
+    volume("Fog", {0, 8, 0}, {4, 1, 4});
+    auto* car = crate("Car", {0, 2, 0});
+    struct Sweep {
+        float radius;
+        std::uint32_t mask;
+        const char* expect;
+        float distance;
+    };
+    const Sweep sweeps[] = {
+        {0.1f, ~0u, "Car", 7.4f},   // thin: past the beam, onto the crate's top at 2.5
+        {0.5f, ~0u, "Beam", 4.4f},  // wide: on the beam's edge, 0.4 above its top at 5.2
+        {0.5f, ~1u, nullptr, 0},    // every collider on layer 0: masked out
+    };
+    for (const auto& c : sweeps) {
+        SCOPED_TRACE(std::to_string(c.radius));
+        auto hit = physics->sphereCast({0, 10, 0}, {0, -1, 0}, c.radius, 20, c.mask);
+        if (!c.expect) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object->name(), c.expect);
+        EXPECT_NEAR(hit->distance, c.distance, 0.05f);
+    }
+    auto past = physics->sphereCast({0, 10, 0}, {0, -1, 0}, 0.1f, 20, ~0u, car);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->object->name(), "Ground") << "the ignored body is passed through";
+
+    struct Stand {
+        Vec3 at;
+        float radius;
+        const char* expect;
+    };
+    const Stand stands[] = {
+        {{0, 5, 0}, 0.35f, "Beam"},  // its edge at x = 0.3
+        {{0, 5, 0}, 0.25f, nullptr},
+        {{0, 8, 0}, 0.4f, nullptr},  // in the fog: a trigger volume is not solid
+        {{0, 2.3f, 0}, 0.1f, "Car"},
+        {{3, 0.1f, 0}, 0.2f, "Ground"},
+    };
+    for (const auto& c : stands) {
+        SCOPED_TRACE(std::to_string(c.at.x) + " " + std::to_string(c.at.y));
+        engine::Object* o = physics->overlapSphere(c.at, c.radius);
+        EXPECT_EQ(o ? o->name() : "nothing", c.expect ? c.expect : "nothing");
+    }
+    EXPECT_EQ(physics->overlapSphere({0, 2.3f, 0}, 0.1f, ~0u, car), nullptr);
+}
+
 TEST_F(PhysicsTest, TerrainColliderCarriesBodiesOnItsHeights) {
     auto* land = engine.createObject("Land");
     auto* t = land->addComponent<engine::Terrain>();

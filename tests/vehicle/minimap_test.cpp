@@ -1,91 +1,90 @@
-// The corner minimap steps aside while the goal, as the player's camera sees it, lies under it
-// (or close to it), and comes back once the goal is clear of its home corner.
+// The corner minimap is drawn inside its HUD frame at every screen size and shape, and stays in
+// its corner wherever the goal lies.
 #include <gtest/gtest.h>
 
 #include "app/game.h"
 #include "engine/render/components.h"
+#include "engine/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 #include "vehicle/followers.h"
 
 namespace {
 
+using engine::Vec2;
 using engine::Vec3;
 
-const std::vector<float> kHome{0.011f, 0.128f, 0.184f, 0.328f};  // pixels 14..250 x 92..328
-const std::vector<float> kAside{0.805f, 0.236f, 0.184f, 0.328f};
-
-class MinimapAside : public testing_support::EngineTest {
+class MinimapFrame : public testing_support::EngineTest {
 protected:
-    MinimapAside() {
+    MinimapFrame() {
         app::registerAll();
-        auto* eyeObject = engine.createObject("Main Camera");
-        eyeObject->transform().setPosition({0, 2, 0});
-        eye = eyeObject->addComponent<engine::Camera>();
+        auto* hud = engine.createObject("HUD");
+        hud->addComponent<engine::Canvas>();
+        frame = engine.createObject("MinimapFrame", hud);
+        auto* r = frame->addComponent<engine::UIRect>();
+        r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+        r->position = {14, 92};  // the gameplay HUD's top-left corner, under the coins
+        r->size = {236, 236};
         auto* mapObject = engine.createObject("MinimapCamera");
         mapCamera = mapObject->addComponent<engine::Camera>();
-        mapCamera->viewport = kHome;
+        mapCamera->viewport = {0.011f, 0.128f, 0.184f, 0.328f};  // right at 1280 x 720 only
         map = mapObject->addComponent<vehicle::Minimap>();
         map->target = engine.createObject("Car");
-        goal = engine.createObject("Ring");
-        map->goal = goal;
-        map->view = eyeObject;
-        map->altViewport = kAside;
-        map->frame = engine.createObject("Frame");
-        map->altFrame = engine.createObject("FrameAside");
-        map->altFrame->setActive(false);
-        frames(1);
+        map->goal = engine.createObject("Ring");
+        map->frame = frame;
     }
 
-    // Puts the goal 30 m along the ray through that screen point (or behind the camera).
-    void goalThrough(engine::Vec2 pixel, bool behind) {
-        Vec3 origin, direction;
-        eye->screenRay(pixel, {1280, 720}, origin, direction);
-        goal->transform().setPosition(origin + direction * (behind ? -30.0f : 30.0f));
+    // The map's viewport in screen pixels.
+    engine::Rect mapPixels(Vec2 screen) const {
+        const auto& v = mapCamera->viewport;
+        return {v[0] * screen.x, v[1] * screen.y, v[2] * screen.x, v[3] * screen.y};
     }
 
-    engine::Camera* eye = nullptr;
+    engine::Object* frame = nullptr;
     engine::Camera* mapCamera = nullptr;
     vehicle::Minimap* map = nullptr;
-    engine::Object* goal = nullptr;
 };
 
-TEST_F(MinimapAside, StepsAsideOnlyWhileTheGoalIsUnderItsHomeCorner) {
-    struct Case {
-        const char* what;
-        engine::Vec2 pixel;
-        bool behind, shown, aside;
-    } cases[] = {
-        {"under the map", {130, 210}, false, true, true},
-        {"in the middle of the road", {640, 420}, false, true, false},
-        {"just right of the map, within the margin", {262, 210}, false, true, true},
-        {"well right of the map", {330, 210}, false, true, false},
-        {"just below the map, within the margin", {130, 340}, false, true, true},
-        {"behind the camera, on the map's line", {130, 210}, true, true, false},
-        {"under the map but not shown", {130, 210}, false, false, false},
-        {"under the map again", {100, 150}, false, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        goal->setActive(c.shown);
-        goalThrough(c.pixel, c.behind);
+TEST_F(MinimapFrame, TheMapFillsItsFrameAtEveryAspect) {
+    const Vec2 screens[] = {{1280, 720}, {2340, 1080}, {1024, 768}, {844, 390}, {1920, 1080}};
+    for (const Vec2 screen : screens) {
+        SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+        engine.input().setScreenSize(screen);
+        engine.ui().layout();
         frames(1);
-        EXPECT_EQ(map->aside, c.aside);
-        EXPECT_EQ(mapCamera->viewport, c.aside ? kAside : kHome);
-        EXPECT_EQ(map->frame->activeSelf(), !c.aside);
-        EXPECT_EQ(map->altFrame->activeSelf(), c.aside);
+        const engine::UIItem* item = engine.ui().itemOf(*frame);
+        ASSERT_NE(item, nullptr);
+        const engine::Rect f = item->rect, m = mapPixels(screen);
+        // Inside the outline, and filling it but for the outline's width.
+        EXPECT_GE(m.x, f.x);
+        EXPECT_GE(m.y, f.y);
+        EXPECT_LE(m.x + m.w, f.x + f.w + 0.01f);
+        EXPECT_LE(m.y + m.h, f.y + f.h + 0.01f);
+        EXPECT_NEAR(m.w, f.w - 4 * item->scale, 0.5f);
+        EXPECT_NEAR(m.h, f.h - 4 * item->scale, 0.5f);
+        EXPECT_NEAR(m.w, m.h, 0.5f) << "square, as the frame is";
+        EXPECT_LT(m.x + m.w, screen.x * 0.5f) << "in the left-hand corner";
     }
 }
 
-TEST_F(MinimapAside, StaysHomeWithoutAPlaceToGoOrAViewToCheck) {
-    goalThrough({130, 210}, false);
-    map->altViewport.clear();
+TEST_F(MinimapFrame, StaysInItsCornerWhereverTheGoalIs) {
+    engine.ui().layout();
     frames(1);
-    EXPECT_EQ(mapCamera->viewport, kHome);
-    map->altViewport = kAside;
-    map->view = nullptr;
+    const std::vector<float> home = mapCamera->viewport;
+    const Vec3 goals[] = {{0, 0, 30}, {-30, 0, 5}, {30, 0, 0}, {0, 0, -30}, {-5, 0, 12}};
+    for (const Vec3& g : goals) {
+        map->goal->transform().setPosition(g);
+        frames(1);
+        EXPECT_EQ(mapCamera->viewport, home);
+        EXPECT_TRUE(frame->activeSelf());
+    }
+}
+
+TEST_F(MinimapFrame, WithoutAFrameTheSceneViewportStays) {
+    map->frame = nullptr;
+    engine.input().setScreenSize({2340, 1080});
+    engine.ui().layout();
     frames(1);
-    EXPECT_EQ(mapCamera->viewport, kHome);
-    EXPECT_TRUE(map->frame->activeSelf());
+    EXPECT_EQ(mapCamera->viewport, (std::vector<float>{0.011f, 0.128f, 0.184f, 0.328f}));
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ def yard_objects():
                  comps=[mesh("plane", "#8a7858", None, False)]))
     k.append(obj("Barn", [-28, 0, 22], [0, 90, 0], [20, 11, 16], template="Barn"))
     k.append(obj("Farmhouse", [-30, 0, -25], [0, 0, 0], [11, 7, 9], template="House"))
-    # Open harvester shed: a roof on four posts, drive straight through.
-    shed = [obj("Roof", [0, 5.6, 0], scale=[16, 0.4, 12], comps=[mesh("box", "#7d8a91")])]
+    # Open harvester shed: a roof on four posts, drive straight through. The roof is solid, so
+    # the follow camera stays under it rather than looking down from inside it.
+    shed = [obj("Roof", [0, 5.6, 0], scale=[16, 0.4, 12],
+                comps=[mesh("box", "#7d8a91"), box_col()])]
     for i, (px, pz) in enumerate([(-7.5, -5.5), (7.5, -5.5), (-7.5, 5.5), (7.5, 5.5)]):
         shed.append(obj("Post%d" % i, [px, 2.7, pz], scale=[0.5, 5.4, 0.5],
                         comps=[mesh("box", "#5a4634"), box_col()]))

@@ -163,10 +163,11 @@ def gate(name, x, z, yaw, width=8.0, comp="levelclear"):
             comps=[mesh("box", "#f4f4f4"), box_col()]),
         obj("PostR", [width / 2, 2.5, 0], scale=[0.5, 5, 0.5],
             comps=[mesh("box", "#f4f4f4"), box_col()]),
+        # The beams across the top are solid: the follow camera comes under them, not through.
         obj("Banner", [0, 5.2, 0], scale=[width + 0.6, 1.0, 0.3],
-            comps=[mesh("box", "#2bb24c", "emissive")]),
+            comps=[mesh("box", "#2bb24c", "emissive"), box_col()]),
         obj("Chequer", [0, 4.4, 0], scale=[width, 0.5, 0.25],
-            comps=[mesh("box", "#151515")]),
+            comps=[mesh("box", "#151515"), box_col()]),
         obj("Volume", [0, 2.0, 0], scale=[width - 0.8, 4, 3],
             comps=[box_col(trigger=True), {"type": comp}]),
     ])

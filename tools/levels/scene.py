@@ -77,16 +77,19 @@ def world_objects():
          "clearMode": "depth"},
         {"type": "Minimap", "targets": CAR_PATHS, "targetIndexKey": "selectedCar",
          "playerArrow": "/MinimapMarkers/PlayerArrow", "goalMarker": "/MinimapMarkers/GoalMarker",
-         "size": 55, "markerLift": 60, "view": "/Main Camera",
-         "altViewport": [0.805, 0.236, 0.184, 0.328], "frame": "/HUD/MinimapFrame",
-         "altFrame": "/HUD/MinimapFrameAside"}])
+         "size": 55, "markerLift": 60, "frame": "/HUD/MinimapFrame"}])
     markers = obj("MinimapMarkers", children=[
         obj("PlayerArrow", scale=[5, 1, 7], comps=[mesh("cone", "#ffffff", "unlit", False)]),
         obj("GoalMarker", scale=[6, 1, 6], comps=[mesh("sphere", "#ffd21f", "unlit", False)])])
+    # The goal arrow: a solid yellow arrow (shaft and head) over the vehicle's bonnet, leaning
+    # its face back to the chase camera.
     arrow = obj("GoalArrow", comps=[{"type": "GoalArrow", "targets": CAR_PATHS,
-                                     "targetIndexKey": "selectedCar", "height": 4.2}],
-                children=[obj("Arrow", [0, 0, 0.4], [75, 0, 0], [1.1, 1.4, 0.25],
-                              comps=[mesh("cone", "#ffd21f", "emissive", False)])])
+                                     "targetIndexKey": "selectedCar", "height": 3.3,
+                                     "ahead": 1.5, "lean": 65}],
+                children=[obj("Head", [0, 0, 0.55], [90, 0, 0], [1.5, 1.1, 0.45],
+                              comps=[mesh("cone", "#ffd21f", "emissive", False)]),
+                          obj("Shaft", [0, 0, -0.45], scale=[0.55, 0.35, 1.1],
+                              comps=[mesh("box", "#f5b800", "emissive", False)])])
     ads = obj("ADS", comps=[{"type": "ADS"}])
     return [terrain, sun, env, cam, minimap, markers, arrow, ads]
 

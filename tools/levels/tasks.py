@@ -297,9 +297,13 @@ level(16, "spice",
 
 def build_l17(L):
     parts = [load_area("Woodpile", -40, -44, "Firewoods", "#c9783a")]
+    # The woodpile's logs lie beside the pad along the lane, solid like any pile of logs (the
+    # route runs past them, not through them).
     for i in range(6):
-        parts.append(obj("Bundle%d" % i, at(-47, -48 + i * 1.3, 0.4), [90, 0, 0], [0.8, 3, 0.8],
-                         comps=[mesh("cylinder", "#8b5a2b")]))
+        parts.append(obj("Bundle%d" % i, at(-40 + (i % 3) * 0.9, -49.5, 0.4 + (i // 3) * 0.75),
+                         [0, 0, 90], [0.8, 3, 0.8],
+                         comps=[mesh("cylinder", "#8b5a2b"),
+                                {"type": "CylinderCollider", "radius": 0.5, "height": 1}]))
     parts.append(pond_hazard())
     parts.append(gate("CottageGate", -190, 30, 300))
     return parts, "Woodpile", "CottageGate"

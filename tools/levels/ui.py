@@ -83,10 +83,6 @@ def hud_canvas():
                                    image("#ffd21f", icon="star", target=False)])]),
         obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
                                    image("#00000000", 14, outline="#ffffffc0", target=False)]),
-        # Where the map steps aside to when the next ring lies behind it.
-        obj("MinimapFrameAside", comps=[rect((1, 0), (1, 0), (-14, 170), (236, 236)),
-                                        image("#00000000", 14, outline="#ffffffc0",
-                                              target=False)], active=False),
     ] + feedback_hud())
 
 
