@@ -30,6 +30,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "game/ghost_run.h"
 #include "game/play_scene_code.h"
 #include "game/register.h"
 #include "game/shared_rules.h"
@@ -255,7 +256,10 @@ private:
 
 Session::Session(const Options& o) : o_(o) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    if (replayGhosts_ && game::GhostRun::shelf == replayGhosts_.get())
+        game::GhostRun::shelf = nullptr;
+}
 
 // The display, the driver's environment and the log: what must be settled before anything
 // starts a thread or writes a line.
@@ -360,6 +364,9 @@ void Session::startRecordingOrReplay(unsigned adSeed) {
                 },
                 value);
         startOfRun(engine);
+        // The ghosts the recorded run found, and what it kept, in memory too.
+        replayGhosts_ = std::make_unique<game::MemoryShelf>(replay_->files);
+        game::GhostRun::shelf = replayGhosts_.get();
         engine.input().setDevicesMuted(true);
         engine.input().feed(
             {engine::DeviceEvent::Kind::ScreenSize,
@@ -381,6 +388,9 @@ void Session::startRecordingOrReplay(unsigned adSeed) {
     start.width = static_cast<int>(engine.input().screenSize().x);
     start.height = static_cast<int>(engine.input().screenSize().y);
     start.store = engine.store().values();
+    if (!engine.store().file().empty())
+        start.files =
+            game::FolderShelf(fs::path(engine.store().file()).parent_path().string()).all();
     recorder_ = std::make_unique<Recorder>(engine, std::move(start));
 }
 
@@ -428,6 +438,7 @@ std::optional<int> Session::start() {
     if (o.freshData) {
         std::error_code ec;
         fs::remove(storeFile_, ec);
+        game::FolderShelf(data).removeAll();  // the kept ghosts are saved progress too
     }
     openStore();
     gStartup.add("store");

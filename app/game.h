@@ -10,6 +10,7 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "game/ghost_file.h"
 
 namespace engine {
 class Engine;
@@ -70,6 +71,7 @@ private:
     float dt_ = 1.0f / 60.0f;
     DemoState demo_ = DemoState::Driving;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<game::MemoryShelf> replayGhosts_;
     std::optional<Recording> replay_;
     std::size_t replayAt_ = 0;
     bool drifted_ = false;

@@ -152,6 +152,11 @@ void writeStart(ByteWriter& w, const Recording& r) {
     w.u32(static_cast<std::uint32_t>(r.width));
     w.u32(static_cast<std::uint32_t>(r.height));
     writeStore(w, r.store);
+    w.u32(static_cast<std::uint32_t>(r.files.size()));
+    for (auto& [name, bytes] : r.files) {
+        w.text(name);
+        w.text(bytes);
+    }
 }
 
 bool readStart(ByteReader& in, Recording& r) {
@@ -164,6 +169,12 @@ bool readStart(ByteReader& in, Recording& r) {
     r.width = static_cast<int>(in.u32());
     r.height = static_cast<int>(in.u32());
     if (!readStore(in, r.store)) return false;
+    const std::uint32_t files = in.u32();
+    if (files > in.left()) return false;
+    for (std::uint32_t i = 0; i < files && in.ok(); ++i) {
+        std::string name = in.text();
+        r.files[name] = in.text();
+    }
     // What the command line would have refused is refused here too.
     return in.ok() && r.demoLevel >= 0 && r.demoCar >= 0 && r.demoCar <= 3 && r.width >= 320 &&
            r.width <= 16384 && r.height >= 240 && r.height <= 16384;

@@ -42,6 +42,7 @@ struct Recording {
     std::uint32_t adSeed = 0;
     int width = 1280, height = 720;
     std::map<std::string, engine::Store::Value> store;  // the store as the first scene found it
+    std::map<std::string, std::string> files;           // the ghosts beside the store, by file name
 
     std::vector<RecordedFrame> frames;
     bool cut = false;           // stopped at the size cap before the run ended

@@ -12,6 +12,8 @@ inline constexpr const char* audio = "audio";  // 0 sound on, 1 sound off
 inline constexpr const char* lockedCar1 = "lockedcar1";
 inline constexpr const char* lockedCar2 = "lockedcar2";
 inline constexpr const char* getReward = "GetReward";
+// Ours: 0 (or absent) the best run's ghost drives beside the player, 1 no ghost.
+inline constexpr const char* ghosts = "ghosts";
 
 }  // namespace game::keys
 

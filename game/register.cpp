@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "game/field_work.h"
 #include "game/game_in_canvas_script.h"
+#include "game/ghost_run.h"
 #include "game/level_looks.h"
 #include "game/level_results.h"
 #include "game/level_route.h"
@@ -17,6 +18,7 @@ void registerComponents() {
     r.add<GameInCanvasScript>("GameInCanvasScript");
     r.add<LevelRoute>("LevelRoute");
     r.add<LevelResults>("LevelResults");
+    r.add<GhostRun>("GhostRun");
     r.add<FeedbackText>("FeedbackText");
     r.add<FinishPoint>("FinishPoint");
     r.add<levelclear>("levelclear");

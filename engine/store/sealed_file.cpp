@@ -147,19 +147,24 @@ Unsealed unseal(const SealedKind& kind, std::string_view file) {
     return {std::string(file.substr(kHeadBytes, length)), {}};
 }
 
-Unsealed readSealedFile(const SealedKind& kind, const std::string& path, std::size_t maxBytes) {
+std::string readWholeFile(const std::string& path, std::size_t maxBytes, const char* what,
+                          std::string& bytes) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {{}, "there is no such file"};
-    if (!S_ISREG(st.st_mode)) return {{}, "it is not a regular file"};
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return {{},
-                "it is larger than the " + std::to_string(maxBytes >> 20) + " MiB a " + kind.what +
-                    " may hold"};
+    if (::stat(path.c_str(), &st) != 0) return "there is no such file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const std::string cap = "the " + std::to_string(maxBytes >> 20) + " MiB a " + what + " may hold";
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return "it is larger than " + cap;
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) return {{}, "it cannot be read"};
-    if (bytes.size() > maxBytes)
-        return {{}, "it grew past the " + std::to_string(maxBytes >> 20) + " MiB cap while read"};
+    if (!in) return "it cannot be read";
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return "it cannot be read";
+    if (bytes.size() > maxBytes) return "it grew past " + cap + " while it was read";
+    return {};
+}
+
+Unsealed readSealedFile(const SealedKind& kind, const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    if (auto why = readWholeFile(path, maxBytes, kind.what, bytes); !why.empty()) return {{}, why};
     return unseal(kind, bytes);
 }
 

@@ -72,7 +72,12 @@ struct Unsealed {
 };
 Unsealed unseal(const SealedKind& kind, std::string_view file);
 
-// Reads a whole file of at most `maxBytes`; an empty `error` on success.
+// Reads a whole regular file of at most `maxBytes` into `bytes`; an empty string, or why not
+// ("there is no such file", "it is larger than the 4 MiB a ghost may hold").
+std::string readWholeFile(const std::string& path, std::size_t maxBytes, const char* what,
+                          std::string& bytes);
+
+// Reads a whole file of at most `maxBytes` and unseals it; an empty `error` on success.
 Unsealed readSealedFile(const SealedKind& kind, const std::string& path, std::size_t maxBytes);
 
 }  // namespace engine

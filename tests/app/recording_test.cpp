@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
+#include "game/ghost_file.h"
 #include "game/play_scene_code.h"
 
 namespace {
@@ -55,6 +56,7 @@ protected:
         hash = engine::stateHash(session.engine());
         if (carAt && game::play_scene_code::instance)
             *carAt = game::play_scene_code::instance->chosenCar()->transform().position();
+        ghostDrove = session.engine().findPath("/Ghost") != nullptr;
         return status;
     }
 
@@ -90,6 +92,7 @@ protected:
 
     fs::path dir;
     std::string file;
+    bool ghostDrove = false;
 };
 
 TEST_F(RecordingTest, AKeyboardDriveReplaysToTheRecordedHash) {
@@ -103,7 +106,17 @@ TEST_F(RecordingTest, AKeyboardDriveReplaysToTheRecordedHash) {
                   rec, [](engine::Engine&, int) {}, recorded, &start),
               0)
         << "standing still";
+    // The best run of the level is kept beside the store: its ghost drives with the recording.
+    game::GhostRecord best;
+    best.level = 2;
+    best.seconds = 9;
+    for (int i = 0; i < 200; ++i)
+        best.samples.push_back({{0.5f * i, 0.3f, 2}, {1, 0, 0, 0}});
+    const fs::path ghostFile = dir / game::ghostFileName(2);
+    std::ofstream(ghostFile, std::ios::binary) << game::encodeGhost(best);
     ASSERT_EQ(play(rec, drive, recorded, &end), 0);
+    EXPECT_TRUE(ghostDrove);
+    fs::remove(ghostFile);  // the recording carries it
     EXPECT_GT(glm::length(end - start), 10.0f) << "the drive went somewhere";
     ASSERT_TRUE(fs::exists(file));
 
@@ -117,6 +130,7 @@ TEST_F(RecordingTest, AKeyboardDriveReplaysToTheRecordedHash) {
     };
     EXPECT_EQ(play(rep, meddle, replayed), 0);
     EXPECT_EQ(engine::hashText(replayed), engine::hashText(recorded));
+    EXPECT_TRUE(ghostDrove) << "the replay raced the ghost the recorded run raced";
     EXPECT_EQ(folderContents(), saved);
 }
 

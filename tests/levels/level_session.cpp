@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
+#include "game/ghost_run.h"
 #include "vehicle/steering_settings.h"
 
 namespace levels_test {
@@ -18,6 +19,10 @@ LevelSession::LevelSession(int level, int car, const std::string& storeName, flo
     engine::Log::toMemory();
     engine::Log::clearMemory();
     vehicle::SteeringSettings::reset();
+    if (!game::GhostRun::shelf) {
+        ghosts = std::make_unique<game::MemoryShelf>(std::map<std::string, std::string>{});
+        game::GhostRun::shelf = ghosts.get();
+    }
     app::registerAll();
     const auto store = std::filesystem::path(testing::TempDir()) / (storeName + ".json");
     std::filesystem::remove(store);
@@ -44,6 +49,10 @@ LevelSession::LevelSession(int level, int car, const std::string& storeName, flo
     }
     vehicle = controller->cars[static_cast<std::size_t>(car)];
     levelRoot = controller->levels_objects[static_cast<std::size_t>(level)];
+}
+
+LevelSession::~LevelSession() {
+    if (ghosts && game::GhostRun::shelf == ghosts.get()) game::GhostRun::shelf = nullptr;
 }
 
 }  // namespace levels_test

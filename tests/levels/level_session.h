@@ -9,11 +9,14 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
+#include "game/ghost_file.h"
 #include "game/play_scene_code.h"
 
 namespace levels_test {
 
 struct LevelSession {
+    // Ghosts are kept in memory, apart for each session, unless a test shelves them itself.
+    std::unique_ptr<game::MemoryShelf> ghosts;
     engine::Engine engine;
     game::play_scene_code* controller = nullptr;
     engine::Object* vehicle = nullptr;
@@ -24,6 +27,7 @@ struct LevelSession {
     // Loads the scene with "level_num", "selectedCar" and "unlocked_levels" set and runs the
     // set-up frame of `step` seconds.
     LevelSession(int level, int car, const std::string& storeName, float step);
+    ~LevelSession();
 };
 
 // One case per level. The drives of this suite are long: sanitizer runs leave it out.

@@ -56,10 +56,13 @@ def cleared_card_lines():
               anchor=(0.5, 0), pivot=(0.5, 0)),
         label("Reward", (0, 276), (480, 36), "", 26, "#ffe27a", bold=True, anchor=(0.5, 0),
               pivot=(0.5, 0)),
+        # How the best run's ghost did against this clear; empty when no ghost drove.
+        label("Ghost", (0, 314), (480, 30), "", 22, "#bfe3ff", bold=True, anchor=(0.5, 0),
+              pivot=(0.5, 0)),
     ]
 
 
-CLEAR_CARD_BUTTONS_TOP = 324  # the cleared card's first button, under its lines
+CLEAR_CARD_BUTTONS_TOP = 352  # the cleared card's first button, under its lines
 
 
 def dashboard_hud():
@@ -99,6 +102,12 @@ def star_thresholds(L):
     for one with a mistake or two in it."""
     pace = AUTOPILOT_SECONDS[L["n"]]
     return round(L["limit"] - (pace * 1.45 + 3), 1), round(L["limit"] - (pace * 1.2 + 2), 1)
+
+
+def ghost_run():
+    card = "/PopupCanvas/SettingPanel/Card/"
+    return {"type": "GhostRun", "ghostText": CLEAR_CARD + "Ghost",
+            "ghostOnButton": card + "ghoston_btn", "ghostOffButton": card + "ghostoff_btn"}
 
 
 def level_results():
@@ -160,7 +169,8 @@ def chosen_look(btn):
 
 
 CARD_TEXT = {"#ffffff": "#4a2c14", "#9fb3c8": "#6b4423", "#c9d6e3": "#6b4423",
-             "#ffe27a": "#b36b00", "#ffb3a8": "#c0392b", "#ffd21f": "#c07a00"}
+             "#ffe27a": "#b36b00", "#ffb3a8": "#c0392b", "#ffd21f": "#c07a00",
+             "#bfe3ff": "#2a6f9e"}
 
 
 def menu_theme(o, banner=False):

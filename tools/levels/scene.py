@@ -8,7 +8,7 @@ from .tasks import LEVELS, TASKS
 from .routes import densify, sample_route
 from .widgets import image, label, panel, rect
 from .ui import HINTS, ui_objects
-from .results import add_feedback_words, dashboard, level_results, menu_theme
+from .results import add_feedback_words, dashboard, ghost_run, level_results, menu_theme
 from .vehicles import CAR_PATHS, cargo_fields, level_looks, vehicle_objects
 from .presentation import audio_object, water_life, wire_clicks
 
@@ -122,7 +122,7 @@ def game_manager():
            "GameInCanvas": "/GameInCanvas", "LevelClear": "/GameInCanvas/LevelClearPanel",
            "LevelFailed": "/OutcomeCanvas/LevelFailedPanel",
            "LevelPaused": "/GameInCanvas/PausePanel"}
-    return obj("GameManager", comps=[fields, gic, level_results(), dashboard()])
+    return obj("GameManager", comps=[fields, gic, level_results(), ghost_run(), dashboard()])
 
 
 def scene():

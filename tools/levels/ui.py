@@ -9,6 +9,7 @@ from .vehicles import CAR_PATHS
 
 GM = "/GameManager play_scene_code."
 GIC = "/GameManager GameInCanvasScript."
+GHOSTS = "/GameManager GhostRun."
 
 HINTS = [  # field, dismissal, text
     ("harvesterattach", "harvester", "Attach the harvester",
@@ -159,6 +160,12 @@ def popup_canvas():
                "sound_on", anchor=(0, 0), pivot=(0, 0), font=22),
         button("soundoff_btn", (40, 270), (250, 64), "Sound Off", [GM + "soundoff"], "#7f8c8d",
                "sound_off", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
+        label("GhostCaption", (330, 230), (250, 34), "Ghost", 24, "#9fb3c8", "Left", True,
+              (0, 0), (0, 0)),
+        button("ghoston_btn", (330, 270), (250, 64), "Ghost On", [GHOSTS + "GhostsOff"],
+               "#3aa655", "play", anchor=(0, 0), pivot=(0, 0), font=22),
+        button("ghostoff_btn", (330, 270), (250, 64), "Ghost Off", [GHOSTS + "GhostsOn"],
+               "#7f8c8d", "close", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
         button("CloseButton", (-16, 16), (54, 54), "", [GM + "crossSetting"], "#c0392b", "close",
                anchor=(1, 0), pivot=(1, 0)),
     ]))
