@@ -41,6 +41,13 @@ void latency(engine::ScenarioStep& s) {
     AdPlatform::get().setLatency(l);
 }
 
+void cap(engine::ScenarioStep& s) {
+    s.need(2);
+    double c = s.finite(2);
+    if (c < 0) s.error("ads cap takes seconds, 0 or more");
+    AdPlatform::get().setInterstitialCap(c);
+}
+
 void videoReady(engine::ScenarioStep& s) {
     s.need(2);
     AdPlatform::get().setVideoReadyOverride(s.boolean(2) ? 1 : 0);
@@ -80,9 +87,10 @@ void close(engine::ScenarioStep& s) {
 
 void ads(engine::ScenarioStep& s) {
     using Sub = void (*)(engine::ScenarioStep&);
-    static const std::array<std::pair<const char*, Sub>, 7> subcommands{
+    static const std::array<std::pair<const char*, Sub>, 8> subcommands{
         {{"fill", fill},
          {"latency", latency},
+         {"cap", cap},
          {"video-ready", videoReady},
          {"wait", wait},
          {"finish", finish},
@@ -91,7 +99,7 @@ void ads(engine::ScenarioStep& s) {
     s.need(1);
     for (auto& [name, run] : subcommands)
         if (s.t[1].text == name) return run(s);
-    s.error("ads fill|latency|video-ready|wait|finish|skip|close, got " + s.t[1].text);
+    s.error("ads fill|latency|cap|video-ready|wait|finish|skip|close, got " + s.t[1].text);
 }
 
 void banner(engine::ScenarioStep& s) {

@@ -445,14 +445,18 @@ std::optional<int> Session::start() {
     if (auto status = openSystems(data)) return status;
 
     gStartup.add("systems");
+    engine.ui().setDensity(o.density);
     files_ = std::make_unique<engine::SceneFiles>(contentDir(o));
     try {
         engine.settings().loadFile(files_->contentDir() + "/settings.json");
         sdk::NetworkSettings net =
             sdk::networkSettings(engine.settings(), o.headless, o.ads == "none");
         // A scenario starts on a quiet network, so ads cover nothing it did not ask for;
-        // `ads fill` turns them on.
-        if (scenario) net.fill = 0;
+        // `ads fill` turns them on. Nor is it paced: `ads cap` sets the pacing it tests.
+        if (scenario) {
+            net.fill = 0;
+            net.interstitialCap = 0;
+        }
         if (replay_) net.seed = replay_->adSeed;
         engine.addSystem(std::make_unique<sdk::AdSystem>(engine, net));
         engine.scenes().setBuildList(files_->readBuildList());

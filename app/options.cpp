@@ -99,6 +99,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--log", o.log, "also write the log to this file");
     cli.add_option("--width", o.width, "window width")->check(CLI::Range(320, 16384));
     cli.add_option("--height", o.height, "window height")->check(CLI::Range(240, 16384));
+    cli.add_option("--density", o.density,
+                   "screen pixels per density-independent pixel (3 on a phone; the ads and "
+                   "the UI's banner room are sized by it)")
+        ->check(CLI::Range(0.5f, 8.0f));
     cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen");
     cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh (measuring)");
     cli.add_option("--screenshot", o.screenshot, "save the last frame of --frames as PNG");

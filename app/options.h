@@ -17,6 +17,7 @@ struct Options {
     int fps = 60;
     std::string log;
     int width = 1280, height = 720;
+    float density = 1;  // screen pixels per density-independent pixel (a browser's pixel ratio)
     bool fullscreen = false;
     bool vsync = true;
     std::string screenshot;  // save frame `frames` as PNG, then quit

@@ -19,6 +19,7 @@ void AdPlatform::reset() {
     banners_.clear();
     fullscreen_ = FullscreenKind::None;
     left_ = length_ = 0;
+    interstitialShownAt_ = -1;
     ended_ = {};
     videoOverride_ = -1;
     onShown_ = {};
@@ -70,7 +71,10 @@ void AdPlatform::load(AdKind kind, std::function<void(bool)> answer) {
     if (!worker_) return;
     // A load keeps the fill of the moment it was asked for.
     const double fill = settings_.none ? 0.0 : settings_.fill;
-    worker_->schedule(settings_.latency, [this, fill, answer = std::move(answer)] {
+    double delay = settings_.latency;
+    if (kind == AdKind::Interstitial && interstitialShownAt_ >= 0)
+        delay = std::max(delay, interstitialShownAt_ + settings_.interstitialCap - worker_->now());
+    worker_->schedule(delay, [this, fill, answer = std::move(answer)] {
         bool filled;
         {
             // Drawn as the answers come, in their fixed order, so a seed gives one story.
@@ -94,6 +98,11 @@ void AdPlatform::setFill(double p) {
 void AdPlatform::setLatency(double s) {
     std::lock_guard lock(mutex_);
     settings_.latency = std::max(0.0, s);
+}
+
+void AdPlatform::setInterstitialCap(double s) {
+    std::lock_guard lock(mutex_);
+    settings_.interstitialCap = std::max(0.0, s);
 }
 
 void AdPlatform::setNone(bool none) {
@@ -142,6 +151,7 @@ bool AdPlatform::showFullscreen(FullscreenKind kind, double length,
         if (fullscreen_ != FullscreenKind::None) return false;
         fullscreen_ = kind;
         left_ = length_ = length;
+        if (kind == FullscreenKind::Interstitial && worker_) interstitialShownAt_ = worker_->now();
         ended_ = std::move(ended);
         if (engine_) engine_->input().setBlocked(true);
     }

@@ -34,6 +34,10 @@ struct NetworkSettings {
     double videoLength = 5.0;
     unsigned seed = 20261223u;
     bool none = false;  // every load fails to fill
+    // Pacing, as a publisher sets it on a real network: an interstitial load is not answered
+    // before this many seconds have passed since the last interstitial was shown. The game's
+    // own setting is in content/settings.json; none unless set.
+    double interstitialCap = 0.0;
 };
 
 // A banner as the platform holds it: it exists from creation until destroyed, and is on
@@ -78,6 +82,7 @@ public:
     void setFill(double p);
     void setLatency(double s);
     void setNone(bool none);
+    void setInterstitialCap(double s);
     NetworkSettings settings() const;
 
     // Banners.
@@ -124,6 +129,7 @@ private:
     long nextBanner_ = 1;
     FullscreenKind fullscreen_ = FullscreenKind::None;
     double left_ = 0, length_ = 0;
+    double interstitialShownAt_ = -1;  // on the SDK clock; below 0 before the first
     std::function<void(Ending)> ended_;
     int videoOverride_ = -1;
     std::function<void()> onShown_;

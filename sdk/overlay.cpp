@@ -74,6 +74,8 @@ NetworkSettings networkSettings(const engine::Settings& s, bool headless, bool n
     if (const nlohmann::json* v = s.find("ads.network.none"); v && !v->is_boolean())
         throw std::runtime_error(settingName(s, "ads.network.none") + " is " + v->dump() +
                                  ": it takes true or false");
+    n.interstitialCap = networkNumber(s, "interstitialCap", n.interstitialCap, 0, 3600,
+                                      "seconds from 0 to 3600");
     n.none = none || s.boolean("ads.network.none", false);
     n.seed = headless ? static_cast<unsigned>(seed) : std::random_device{}();
     return n;
@@ -96,8 +98,16 @@ AdSystem::~AdSystem() {
     AdPlatform::get().detach();
 }
 
+bool AdSystem::touchOnly() const {
+    return (touchSeen_ && !keySeen_) || engine_.input().platform() == engine::PlatformId::Android;
+}
+
 void AdSystem::lateFrame() {
     AdPlatform& p = AdPlatform::get();
+    // What the player has, for the ad's text: a touch screen, or a keyboard too.
+    for (auto& e : engine_.input().rawPointerEvents())
+        touchSeen_ = touchSeen_ || e.id > 0;
+    keySeen_ = keySeen_ || engine_.input().anyKeyDown() || engine_.input().rawKeyDown("escape");
     p.tick(engine_.time().unscaledDeltaTime());
     // Escape is also the back key of a phone and the pad's B. The press that led to the ad
     // (a back key that opened the quit dialog) does not also close it.
@@ -186,7 +196,8 @@ Object* AdSystem::root() {
     root_ = engine_.createObject("AdOverlay");
     engine_.dontDestroyOnLoad(root_);
     auto* canvas = root_->addComponent<engine::Canvas>();
-    canvas->sortOrder = 30000;  // above every scene's canvas
+    canvas->sortOrder = 30000;    // above every scene's canvas
+    canvas->densityUnits = true;  // banners and buttons keep the sizes their SDKs give in dp
     root_->addComponent<AdOverlay>();
     // Banners in a layer of their own, so the full-screen ad after it covers every one.
     bannerLayer_ = element(engine_, "Banners", root_, {0, 0}, {0, 0}, {0, 0}, {0, 0});
@@ -196,6 +207,14 @@ Object* AdSystem::root() {
 
 void AdSystem::sync() {
     auto banners = AdPlatform::get().banners();
+    // The game's interface keeps clear of every slot that is shown, loaded or not yet, so it
+    // does not jump when the banner arrives.
+    keepOut_.clear();
+    for (auto& b : banners)
+        if (b.visible)
+            keepOut_.push_back({anchorOf(b.position),
+                                {static_cast<float>(b.width), static_cast<float>(b.height)}});
+    engine_.ui().setKeepOut(keepOut_);
     bool anything = AdPlatform::get().fullscreen() != FullscreenKind::None;
     for (auto& b : banners)
         anything = anything || b.onScreen();
@@ -247,13 +266,15 @@ void AdSystem::syncFullscreen() {
         auto* r = fullscreen_->getComponent<engine::UIRect>();
         r->anchorMax = {1, 1};
         fullscreen_->addComponent<engine::Image>()->colour = Colour{0.08f, 0.1f, 0.16f, 1};
-        label(engine_, fullscreen_, "Title", {0.5f, 0.4f}, {0, 0}, {900, 80}, 46);
-        label(engine_, fullscreen_, "Detail", {0.5f, 0.55f}, {0, 0}, {900, 60}, 28);
-        button(engine_, fullscreen_, "Close", {-24, 24}, {72, 72}, "close", "Close");
-        Object* skip = element(engine_, "Skip", fullscreen_, {1, 1}, {1, 1}, {-32, -32}, {220, 70});
+        // In dp: the close and skip buttons are at least 48 dp, a finger's width, on any
+        // screen.
+        label(engine_, fullscreen_, "Title", {0.5f, 0.4f}, {0, 0}, {480, 48}, 32);
+        label(engine_, fullscreen_, "Detail", {0.5f, 0.52f}, {0, 0}, {480, 32}, 20);
+        button(engine_, fullscreen_, "Close", {-16, 16}, {56, 56}, "close", "Close");
+        Object* skip = element(engine_, "Skip", fullscreen_, {1, 1}, {1, 1}, {-16, -16}, {150, 52});
         skip->addComponent<engine::Image>()->colour = Colour{1, 1, 1, 0.9f};
         skip->addComponent<engine::Button>()->onClick = {"/AdOverlay AdOverlay.Skip"};
-        auto* st = label(engine_, skip, "Label", {0.5f, 0.5f}, {0, 0}, {220, 70}, 28);
+        auto* st = label(engine_, skip, "Label", {0.5f, 0.5f}, {0, 0}, {150, 52}, 20);
         st->text = "Skip video";
         st->colour = Colour{0.1f, 0.1f, 0.1f, 1};
     }
@@ -267,15 +288,14 @@ void AdSystem::syncFullscreen() {
     switch (kind) {
         case FullscreenKind::Interstitial:
             text("Title")->text = "TEST AD: interstitial";
-            text("Detail")->text = "Close it with the X, Escape or the pad's B";
-            break;
-        case FullscreenKind::Rewarded: {
-            Reward r = RewardedVideo::reward();
-            text("Title")->text = "TEST AD: rewarded video  " + left;
             text("Detail")->text =
-                "Watch to the end for " + std::to_string(static_cast<int>(r.amount)) + " " + r.type;
+                touchOnly() ? "Tap the X to close it" : "Close it with the X or Escape";
             break;
-        }
+        case FullscreenKind::Rewarded:
+            // The game pays nothing for a watched video, so the ad promises nothing.
+            text("Title")->text = "TEST AD: rewarded video  " + left;
+            text("Detail")->text = "A test video: watching it pays nothing";
+            break;
         default:
             text("Title")->text = "TEST AD: video  " + left;
             text("Detail")->text = "A video of the second ad network";

@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
 #include "engine/core/services.h"
+#include "engine/ui/ui.h"
 #include "sdk/ad_platform.h"
 
 namespace engine {
@@ -41,6 +42,7 @@ private:
     engine::Object* root();
     void syncBanners(const std::vector<BannerState>& banners);
     void syncFullscreen();
+    bool touchOnly() const;  // the player has shown only touches so far (or this is a phone)
 
     engine::Engine& engine_;
     engine::Object* root_ = nullptr;
@@ -48,6 +50,8 @@ private:
     engine::Object* bannerLayer_ = nullptr;
     std::map<long, engine::Object*> banners_;
     long shownFrame_ = -1;  // the frame in which the full-screen ad on screen went up
+    bool touchSeen_ = false, keySeen_ = false;
+    std::vector<engine::KeepOut> keepOut_;
 };
 
 // The network as content/settings.json sets it ("ads.network"); `none` (--ads none) makes

@@ -218,6 +218,7 @@ void platform(ScenarioStep& s) {
         s.error("platform android|desktop");
 }
 
+// screen W H [DENSITY]: the size in pixels, and pixels per dp (1 unless given).
 void screen(ScenarioStep& s) {
     s.need(2);
     // The layout divides by the screen's size: it has to be a screen one could have.
@@ -227,6 +228,11 @@ void screen(ScenarioStep& s) {
         s.error("screen takes a width and a height in whole pixels from 1 to " +
                 std::to_string(kMaxScreenPixels));
     s.engine().input().setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    if (s.t.size() > 3) {
+        const double d = s.number(3);
+        if (!(d >= 0.5 && d <= 8)) s.error("screen takes a density from 0.5 to 8 pixels per dp");
+        s.engine().ui().setDensity(static_cast<float>(d));
+    }
 }
 
 void pref(ScenarioStep& s) {

@@ -11,7 +11,8 @@ namespace engine {
 
 void Canvas::describe(ComponentType<Canvas>& t) {
     t.field("sortOrder", &Canvas::sortOrder)
-        .field("referenceResolution", &Canvas::referenceResolution);
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("densityUnits", &Canvas::densityUnits);
 }
 
 void UIRect::describe(ComponentType<UIRect>& t) {
@@ -29,6 +30,12 @@ void Image::describe(ComponentType<Image>& t) {
         .field("outline", &Image::outline)
         .field("outlineWidth", &Image::outlineWidth)
         .field("raycastTarget", &Image::raycastTarget);
+}
+
+void KeepClear::describe(ComponentType<KeepClear>& t) {
+    t.field("margin", &KeepClear::margin)
+        .field("minScale", &KeepClear::minScale)
+        .field("others", &KeepClear::others);
 }
 
 void Text::describe(ComponentType<Text>& t) {
@@ -163,20 +170,9 @@ bool Button::focused() const {
     return engine().ui().focus() == this;
 }
 
-// ---- layout and hit testing ----------------------------------------------------------------
+// ---- hit testing (the layout is in ui_layout.cpp) -------------------------------------------
 
 namespace {
-
-Rect place(const Rect& parent, const UIRect* r) {
-    if (!r) return parent;
-    float ax0 = parent.x + parent.w * r->anchorMin.x, ay0 = parent.y + parent.h * r->anchorMin.y;
-    float ax1 = parent.x + parent.w * r->anchorMax.x, ay1 = parent.y + parent.h * r->anchorMax.y;
-    float w = (ax1 - ax0) + r->size.x, h = (ay1 - ay0) + r->size.y;
-    // The pivot sits at the anchor box's pivot point, moved by `position`.
-    float px = ax0 + (ax1 - ax0) * r->pivot.x + r->position.x;
-    float py = ay0 + (ay1 - ay0) * r->pivot.y + r->position.y;
-    return {px - w * r->pivot.x, py - h * r->pivot.y, w, h};
-}
 
 bool takesPointer(const Object& o) {
     if (auto* img = o.getComponent<Image>(); img && img->live() && img->raycastTarget) return true;
@@ -185,43 +181,6 @@ bool takesPointer(const Object& o) {
 }
 
 }  // namespace
-
-const std::vector<UIItem>& UI::layout() {
-    items_.clear();
-    Vec2 screen = engine_.input().screenSize();
-    engine_.liveComponents(componentInfo<Canvas>(), canvases_);
-    // A canvas inside another is part of it.
-    std::erase_if(canvases_, [](Component* c) {
-        for (Object* p = c->object().parent(); p; p = p->parent())
-            if (p->getComponent<Canvas>()) return true;
-        return false;
-    });
-    // Sort by order, keeping scene order among equals; an insertion sort of a handful of
-    // canvases needs no buffer, unlike std::stable_sort.
-    auto order = [](Component* c) { return static_cast<Canvas*>(c)->sortOrder; };
-    for (std::size_t i = 1; i < canvases_.size(); ++i)
-        for (std::size_t j = i; j > 0 && order(canvases_[j - 1]) > order(canvases_[j]); --j)
-            std::swap(canvases_[j - 1], canvases_[j]);
-    for (Component* c : canvases_) {
-        auto* canvas = static_cast<Canvas*>(c);
-        float scale = std::min(screen.x / canvas->referenceResolution.x,
-                               screen.y / canvas->referenceResolution.y);
-        if (scale <= 0) continue;
-        Rect root{0, 0, screen.x / scale, screen.y / scale};
-        auto walk = [&](auto& self, Object& o, const Rect& parentRect) -> void {
-            if (!o.activeInHierarchy()) return;
-            Rect r = &o == &canvas->object() ? root : place(parentRect, o.getComponent<UIRect>());
-            items_.push_back({&o,
-                              {r.x * scale, r.y * scale, r.w * scale, r.h * scale},
-                              scale,
-                              canvas->sortOrder});
-            for (std::size_t i = 0; i < o.children().size(); ++i)
-                self(self, *o.children()[i], r);
-        };
-        walk(walk, canvas->object(), root);
-    }
-    return items_;
-}
 
 const UIItem* UI::itemOf(const Object& o) const {
     for (auto& it : items_)
@@ -351,6 +310,7 @@ void registerCoreComponents() {
     r.add<Image>("Image");
     r.add<Text>("Text");
     r.add<Button>("Button");
+    r.add<KeepClear>("KeepClear");
     r.add<Terrain>("Terrain");
     r.add<ObjectSwitch>("ObjectSwitch");
     r.add<SceneLink>("SceneLink");

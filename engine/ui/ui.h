@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -30,6 +31,9 @@ class Canvas final : public Component {
 public:
     int sortOrder = 0;
     Vec2 referenceResolution{1280, 720};
+    // Units are density-independent pixels (dp) instead of the reference scaled to the
+    // screen: what must keep its real size on every screen (the ads, sized by their SDKs).
+    bool densityUnits = false;
     static void describe(ComponentType<Canvas>& t);
 };
 
@@ -92,6 +96,27 @@ private:
     bool held_ = false;
 };
 
+// Keeps its element clear of the screen's keep-out areas (the ad banners on screen) and,
+// with `others`, of the KeepClear elements laid out before it (in its canvas and the ones
+// under it): where its rect meets one, it moves to the nearest place inside the screen that
+// meets none, shrinking (with everything in it) down to `minScale` when no place fits it
+// whole. A dialog's card, alone over a dim, keeps clear of the banners only.
+class KeepClear final : public Component {
+public:
+    float margin = 8;  // canvas units kept between it and what it keeps clear of
+    float minScale = 0.6f;
+    bool others = true;
+    static void describe(ComponentType<KeepClear>& t);
+};
+
+// A screen area the interface keeps clear of: `size` in dp at one of the screen's anchor
+// points (fractions, (0, 0) the top left).
+struct KeepOut {
+    Vec2 anchor{0.5f, 1};
+    Vec2 size{0, 0};
+    Rect onScreen(Vec2 screen, float density) const;  // in screen pixels
+};
+
 // One laid-out element, in draw order.
 struct UIItem {
     Object* object = nullptr;
@@ -103,6 +128,14 @@ struct UIItem {
 class UI {
 public:
     explicit UI(Engine& e) : engine_(e) {}
+
+    // Screen pixels per density-independent pixel: 1 on a desktop, the device pixel ratio in
+    // a browser.
+    float density() const { return density_; }
+    void setDensity(float d) { density_ = d > 0 ? d : 1; }
+    // The areas KeepClear elements avoid, for the current screen.
+    void setKeepOut(std::vector<KeepOut> areas) { keepOut_ = std::move(areas); }
+    const std::vector<KeepOut>& keepOut() const { return keepOut_; }
 
     // Lays out every live canvas for the current screen size; items in draw order.
     const std::vector<UIItem>& layout();
@@ -128,7 +161,12 @@ public:
 
 private:
     void moveFocus(int direction);
+    void layoutCanvas(Component& canvas, Vec2 screen);
     Engine& engine_;
+    float density_ = 1;
+    std::vector<KeepOut> keepOut_;
+    std::vector<Rect> placed_;  // the KeepClear rects laid out so far, in screen pixels
+    std::vector<Rect> keepOutUnits_, avoid_;  // kept between frames: no allocation a frame
     std::vector<UIItem> items_;
     std::vector<Component*> canvases_;  // kept between frames: layout allocates nothing
     Button* pressed_ = nullptr;

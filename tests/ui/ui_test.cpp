@@ -196,3 +196,115 @@ TEST_F(Ui, ShiftTabMovesTheFocusBackWithEitherShiftKey) {
 }
 
 }  // namespace
+
+// Elements that keep clear of the banners, on a canvas of their own.
+class KeepClearLayout : public testing_support::EngineTest {
+protected:
+    KeepClearLayout() {
+        canvas = engine.createObject("Clear");
+        canvas->addComponent<engine::Canvas>();
+    }
+    engine::Object* keeper(const char* name, engine::Vec2 centre, engine::Vec2 size) {
+        auto* o = engine.createObject(name, canvas);
+        auto* r = o->addComponent<engine::UIRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->position = centre;
+        r->size = size;
+        o->addComponent<engine::Image>();
+        o->addComponent<engine::KeepClear>();
+        return o;
+    }
+    engine::Rect shown(const engine::Object* o) {
+        engine.ui().layout();
+        const engine::UIItem* it = engine.ui().itemOf(*o);
+        return it ? it->rect : engine::Rect{};
+    }
+    engine::Object* canvas;
+};
+
+TEST_F(KeepClearLayout, MovesTheLeastWayOffTheBannersAtTheirSizeInDp) {
+    struct Case {
+        const char* what;
+        engine::Vec2 screen;
+        float density;
+        engine::Rect expected;  // screen pixels
+    } cases[] = {
+        // 50 dp at 1 pixel a dp: 50 canvas units; 8 more kept between.
+        {"desktop", {1280, 720}, 1, {540, 58, 200, 60}},
+        // 150 pixels at 3 a dp, 92.3 units of a canvas scaled 1.625: the same element moves
+        // further down.
+        {"phone", {2532, 1170}, 3, {2532 / 2.0f - 162.5f, 150 + 13, 325, 97.5f}},
+    };
+    engine.ui().setKeepOut({{{0.5f, 0}, {320, 50}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.input().setScreenSize(c.screen);
+        engine.ui().setDensity(c.density);
+        auto* o =
+            keeper("Timer", {c.screen.x / (2 * std::min(c.screen.x / 1280, c.screen.y / 720)), 40},
+                   {200, 60});
+        const engine::Rect r = shown(o);
+        EXPECT_NEAR(r.x, c.expected.x, 0.5f);
+        EXPECT_NEAR(r.y, c.expected.y, 0.5f);
+        EXPECT_NEAR(r.w, c.expected.w, 0.5f);
+        EXPECT_NEAR(r.h, c.expected.h, 0.5f);
+        engine.destroy(o);
+        frames(1);
+    }
+}
+
+TEST_F(KeepClearLayout, ShrinksWithItsContentWhereNoPlaceFitsItWhole) {
+    // A band 200 units tall between two banners; a 300 x 300 card fits it at 0.6.
+    engine.ui().setKeepOut({{{0.5f, 0}, {1280, 260}}, {{0.5f, 1}, {1280, 260}}});
+    auto* card = keeper("Card", {640, 360}, {300, 300});
+    auto* label = engine.createObject("Label", card);
+    label->addComponent<engine::UIRect>()->size = {100, 40};
+    label->addComponent<engine::Text>()->text = "Go";
+    const engine::Rect r = shown(card);
+    EXPECT_NEAR(r.w, 180, 0.5f);
+    EXPECT_GE(r.y, 268 - 0.5f);
+    EXPECT_LE(r.y + r.h, 452 + 0.5f);
+    const engine::UIItem* l = engine.ui().itemOf(*label);
+    ASSERT_NE(l, nullptr);
+    EXPECT_NEAR(l->rect.w, 60, 0.5f);
+    EXPECT_NEAR(l->rect.center().x, r.center().x, 0.5f);
+    EXPECT_NEAR(l->scale, 0.6f, 1e-3f) << "its text is drawn smaller too";
+
+    // Below its smallest it stays where it was designed: nothing is hidden by moving it away.
+    card->getComponent<engine::KeepClear>()->minScale = 0.8f;
+    const engine::Rect stays = shown(card);
+    EXPECT_FLOAT_EQ(stays.y, 210);
+    EXPECT_FLOAT_EQ(stays.w, 300);
+}
+
+TEST_F(KeepClearLayout, AvoidsThePiecesBeforeItUnlessAScreenWideLayerCoversThem) {
+    engine.ui().setKeepOut({{{0.5f, 0}, {320, 50}}});
+    auto* timer = keeper("Timer", {640, 40}, {200, 60});
+    auto* task = keeper("Task", {640, 100}, {600, 40});
+    EXPECT_GE(shown(task).y, shown(timer).y + 60 + 8 - 0.5f) << "below the timer that moved";
+
+    auto* alone = task->getComponent<engine::KeepClear>();
+    alone->others = false;
+    EXPECT_FLOAT_EQ(shown(task).y, 80) << "clear of the banner only";
+    alone->others = true;
+
+    // A dim over the screen between them: the task need not avoid what lies under it.
+    auto* dim = engine.createObject("Dim", canvas);
+    auto* dr = dim->addComponent<engine::UIRect>();
+    dr->anchorMin = {0, 0};
+    dr->anchorMax = {1, 1};
+    dr->size = {0, 0};
+    dim->addComponent<engine::Image>();
+    task->setParent(dim);
+    EXPECT_FLOAT_EQ(shown(task).y, 80);
+}
+
+TEST_F(KeepClearLayout, DensityCanvasesAreLaidOutInDp) {
+    canvas->getComponent<engine::Canvas>()->densityUnits = true;
+    engine.input().setScreenSize({2532, 1170});
+    engine.ui().setDensity(3);
+    auto* banner = keeper("Banner", {160, 25}, {320, 50});
+    const engine::Rect r = shown(banner);
+    EXPECT_FLOAT_EQ(r.w, 960);
+    EXPECT_FLOAT_EQ(r.h, 150);
+}

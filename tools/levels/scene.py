@@ -6,7 +6,7 @@ from .props import start_marker
 from .land import castle_objects, field_objects, trees, village_objects, water_objects, yard_objects
 from .tasks import LEVELS, TASKS
 from .routes import densify, sample_route
-from .widgets import image, label, panel, rect
+from .widgets import image, keep, label, panel, rect
 from .ui import HINTS, ui_objects
 from .results import add_feedback_words, dashboard, ghost_run, level_results, menu_theme
 from .vehicles import CAR_PATHS, cargo_fields, level_looks, vehicle_objects
@@ -20,10 +20,10 @@ from .presentation import audio_object, water_life, wire_clicks
 
 def task_banner(text):
     return obj("TaskCanvas", comps=[{"type": "Canvas", "sortOrder": 2}], children=[
-        panel("TaskPanel", (0.5, 0), (0.5, 0), (0, 96), (700, 48), "#14202cc8", 16, [
+        keep(panel("TaskPanel", (0.5, 0), (0.5, 0), (0, 96), (700, 48), "#14202cc8", 16, [
             obj("Icon", comps=[rect((0, 0.5), (0, 0.5), (12, 0), (30, 30)),
                                image("#ffd21f", icon="info", target=False)]),
-            label("TaskText", (20, 0), (640, 44), text, 20, "#ffffff", bold=True)])])
+            label("TaskText", (20, 0), (640, 44), text, 20, "#ffffff", bold=True)]))])
 
 
 LAYOUT_PROBLEMS = []

@@ -1,7 +1,7 @@
 """The in-game UI: HUD pieces, hints, popups and the on-screen controls."""
 
 from .builders import obj
-from .widgets import button, image, label, panel, rect
+from .widgets import button, image, keep, label, panel, rect
 from .results import (CLEAR_CARD_BUTTONS_TOP, RESULTS, chosen_look, cleared_card_lines,
                       feedback_hud)
 from .vehicles import CAR_PATHS
@@ -40,14 +40,14 @@ HINTS = [  # field, dismissal, text
 
 
 def hint_panel(field, op, title, text):
-    return panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
+    return keep(panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
         obj("Icon", comps=[rect((0, 0), (0, 0), (18, 18), (44, 44)),
                            image("#ffd21f", icon="info", target=False)]),
         label("Title", (74, 14), (400, 48), title, 30, "#ffd21f", "Left", True, (0, 0), (0, 0)),
         label("Task", (22, 62), (420, 76), text, 20, "#ffffff", "Left", False, (0, 0), (0, 0)),
         button("OK", (-16, -14), (130, 48), "Go!", [GM + op], "#3aa655", anchor=(1, 1),
                pivot=(1, 1)),
-    ], active=False)
+    ], active=False))
 
 
 def ui_objects():
@@ -60,8 +60,21 @@ def ui_objects():
     return out
 
 
+# HUD pieces that move off the banners: the ones at the top and the cues; the minimap's frame
+# stays where its camera draws.
+KEEP_CLEAR_HUD = {"CoinPanel", "TimerPanel", "PauseButton", "CuePanel", "ProgressPanel"}
+
+
 def hud_canvas():
-    return obj("HUD", comps=[{"type": "Canvas", "sortOrder": 1}], children=[
+    hud = hud_pieces()
+    for piece in hud:
+        if piece["name"] in KEEP_CLEAR_HUD:
+            keep(piece)
+    return obj("HUD", comps=[{"type": "Canvas", "sortOrder": 1}], children=hud)
+
+
+def hud_pieces():
+    return [
         panel("CoinPanel", (0, 0), (0, 0), (20, 18), (210, 60), "#14202cc8", 30, [
             obj("CoinIcon", comps=[rect((0, 0.5), (0, 0.5), (10, 0), (42, 42)),
                                    image("#ffd21f", icon="coin", target=False)]),
@@ -84,11 +97,11 @@ def hud_canvas():
                                    image("#ffd21f", icon="star", target=False)])]),
         obj("MinimapFrame", comps=[rect((0, 0), (0, 0), (14, 92), (236, 236)),
                                    image("#00000000", 14, outline="#ffffffc0", target=False)]),
-    ] + feedback_hud())
+    ] + feedback_hud()
 
 
 def card(name, title, icon, colour, buttons, h=400):
-    return modal(name, panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2",
+    return modal(name, keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2",
                              26, [
         obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (560, 92)),
                              image(colour, 26, target=False)]),
@@ -96,7 +109,7 @@ def card(name, title, icon, colour, buttons, h=400):
                            image("#ffffff", icon=icon, target=False)]),
         label("Title", (0, 46), (400, 60), title, 40, "#ffffff", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0.5)),
-    ] + buttons))
+    ] + buttons)))
 
 
 def outcome_canvases():
@@ -138,7 +151,7 @@ def outcome_canvases():
 
 
 def popup_canvas():
-    setting = modal("SettingPanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420),
+    setting = modal("SettingPanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420),
                                           "#1b2733f8", 26, [
         obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (620, 86)),
                              image("#4d6070", 26, target=False)]),
@@ -168,8 +181,8 @@ def popup_canvas():
                "#7f8c8d", "close", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
         button("CloseButton", (-16, 16), (54, 54), "", [GM + "crossSetting"], "#c0392b", "close",
                anchor=(1, 0), pivot=(1, 0)),
-    ]))
-    rate = modal("rateuspanel", panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
+    ])))
+    rate = modal("rateuspanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
                                       "#1b2733f8", 26, [
         obj("Stars", comps=[rect((0.5, 0), (0.5, 0), (0, 28), (60, 60)),
                             image("#ffd21f", icon="star", target=False)]),
@@ -181,11 +194,16 @@ def popup_canvas():
                "star", anchor=(0.5, 1), pivot=(0.5, 1)),
         button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
-    ]))
+    ])))
     rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
     return obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
                children=[setting, rate])
 
+
+
+def keep_card(card):
+    """A dialog's card, alone over its dim: it keeps clear of the banners only."""
+    return keep(card, others=False, min_scale=0.5)
 
 
 def modal(name, card):
@@ -218,6 +236,6 @@ def control_plate(name, corner, pos, size, radius, icon, colour, children=()):
     art = obj("Art", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0),
                                  (size[0] * 0.7, size[1] * 0.7)),
                             image(colour, icon=icon, target=False)])
-    return obj(name, comps=[rect(corner, corner, pos, size),
-                            image("#14202cb8", radius, outline="#ffffffd0")],
-               children=[art] + list(children))
+    return keep(obj(name, comps=[rect(corner, corner, pos, size),
+                                 image("#14202cb8", radius, outline="#ffffffd0")],
+                    children=[art] + list(children)), others=False)

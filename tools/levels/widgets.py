@@ -58,3 +58,15 @@ def button(name, pos, size, text, bindings, colour="#3aa655", icon=None, anchor=
                             image(colour, 14, outline="#ffffff40"),
                             {"type": "Button", "onClick": bindings}],
                children=kids, active=active)
+
+
+def keep(o, others=True, min_scale=None):
+    """Keeps `o` clear of the ad banners on screen (and, with `others`, of the HUD pieces that
+    keep clear before it): the engine moves it, or shrinks it, where they would meet."""
+    c = {"type": "KeepClear"}
+    if not others:
+        c["others"] = False
+    if min_scale is not None:
+        c["minScale"] = min_scale
+    o["components"].insert(0, c)
+    return o

@@ -1,0 +1,189 @@
+// Every screen and state of the game, laid out on desktop and phone screens of three shapes:
+// no button, label or readout may meet an ad banner that is shown in that state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ad_scenario.h"
+#include "app/game.h"
+#include "engine/core/engine.h"
+#include "engine/scenario/scenario.h"
+#include "engine/ui/ui.h"
+#include "sdk/ad_platform.h"
+#include "sdk/overlay.h"
+
+namespace {
+
+struct Screen {
+    const char* name;
+    float w, h, density;  // pixels, and pixels per dp
+};
+// The desktop at 1 pixel a dp; handhelds at 3: the phones 390 dp tall in landscape, the
+// tightest a phone's height gets; 4:3 is a tablet's shape, the smallest of which is 600 dp
+// tall.
+constexpr Screen kScreens[] = {
+    {"desktop 16:9", 1280, 720, 1},  {"desktop 19.5:9", 2340, 1080, 1},
+    {"desktop 4:3", 1024, 768, 1},   {"phone 16:9", 2080, 1170, 3},
+    {"phone 19.5:9", 2532, 1170, 3}, {"tablet 4:3", 2400, 1800, 3},
+};
+
+// Played one after another, each from where the one before left the game.
+struct State {
+    const char* name;
+    const char* lines;
+};
+constexpr State kStates[] = {
+    // The session has opened on the main menu; its ad start-up shows the top banner 0.5 s on.
+    {"main menu", "ads fill 1\nads cap 0\nseconds 1\nads wait"},
+    {"main menu: settings", "call Main_Menu_Script.setting\nads wait"},
+    {"main menu: quit dialog", "call Main_Menu_Script.cross\ncall Main_Menu_Script.Quit\nads wait"},
+    {"main menu after the quit dialog", "call Main_Menu_Script.QuitNo\nframes 1"},
+    {"main menu: loading", "call Main_Menu_Script.loading_show\nads wait"},
+    {"garage", "scene 1\nads wait"},
+    {"garage: a locked vehicle", "call Car_Selection.next\nframes 1"},
+    {"garage: loading", "call Car_Selection.prev\ncall Car_Selection.map_selection\nads wait"},
+    {"level selection", "scene 2\nads wait"},
+    {"level selection: last page",
+     "call Level_Selection.next\ncall Level_Selection.next\ncall Level_Selection.next\n"
+     "call Level_Selection.next\nframes 1"},
+    {"level selection: loading", "call Level_Selection.LevelSelection 0"},
+    {"level with its hint, tilt steering", "pref level_num 0\nscene level1\nads wait"},
+    {"level with its hint, button steering", "call play_scene_code.ControlButtons\nframes 1"},
+    {"level with its hint, wheel steering", "call play_scene_code.Steering\nframes 1"},
+    {"level driven, hint gone", "call play_scene_code.harvester\nframes 1"},
+    {"paused", "call play_scene_code.LevelPause\nads wait"},
+    {"settings", "call play_scene_code.Setting\nads wait"},
+    {"paused after the settings", "call play_scene_code.crossSetting\nads wait"},
+    {"rate us", "call play_scene_code.rateuson\nframes 1"},
+    {"resumed", "call play_scene_code.rateusoff\ncall play_scene_code.Resume\nframes 1"},
+    {"cleared", "call play_scene_code.LevelClear\nads wait"},
+    {"failed", "call play_scene_code.LevelFailed\nads wait"},
+    {"timed out",
+     "call play_scene_code.Retry\nframes 2\nads wait\nset play_scene_code.remainingtime 0\n"
+     "frames 1"},
+};
+
+bool meets(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.w - 0.5f && b.x < a.x + a.w - 0.5f && a.y < b.y + b.h - 0.5f &&
+           b.y < a.y + a.h - 0.5f;
+}
+
+// Where the SDK puts a shown banner: its size in dp at its anchor.
+engine::Rect bannerRect(const sdk::BannerState& b, const Screen& s) {
+    const float w = static_cast<float>(b.width) * s.density;
+    const float h = static_cast<float>(b.height) * s.density;
+    float x = 0, y = 0;
+    switch (b.position) {
+        case sdk::AdPosition::TopLeft:
+            break;
+        case sdk::AdPosition::TopCentre:
+            x = (s.w - w) / 2;
+            break;
+        case sdk::AdPosition::TopRight:
+            x = s.w - w;
+            break;
+        case sdk::AdPosition::BottomLeft:
+            y = s.h - h;
+            break;
+        case sdk::AdPosition::BottomCentre:
+            x = (s.w - w) / 2;
+            y = s.h - h;
+            break;
+        case sdk::AdPosition::BottomRight:
+            x = s.w - w;
+            y = s.h - h;
+            break;
+    }
+    return {x, y, w, h};
+}
+
+bool underOverlay(const engine::Object& o) {
+    for (const engine::Object* p = &o; p; p = p->parent())
+        if (p->name() == "AdOverlay" && !p->parent()) return true;
+    return false;
+}
+
+// What a player reads or presses: buttons, labels with text, icons.
+bool readsOrPresses(const engine::Object& o) {
+    if (auto* b = o.getComponent<engine::Button>(); b && b->live()) return true;
+    if (auto* t = o.getComponent<engine::Text>(); t && t->live() && !t->text.empty()) return true;
+    auto* img = o.getComponent<engine::Image>();
+    return img && img->live() && !img->icon.empty();
+}
+
+// A screen-wide layer that takes presses (a dialog's dim, a loading screen) hides what lies
+// under it from the player; what is drawn after it is the state's interface.
+std::size_t firstShown(const std::vector<engine::UIItem>& items, const Screen& s) {
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        auto* img = it.object->getComponent<engine::Image>();
+        if (img && img->live() && img->raycastTarget && img->colour.a > 0.3f &&
+            !underOverlay(*it.object) && it.rect.w >= s.w - 1 && it.rect.h >= s.h - 1 &&
+            it.rect.x <= 1 && it.rect.y <= 1)
+            first = i;
+    }
+    return first;
+}
+
+class BannersClear : public testing::Test {
+protected:
+    BannersClear() {
+        app::Options o;
+        o.headless = true;
+        o.dataDir = (std::filesystem::path(testing::TempDir()) / "banners_clear").string();
+        o.freshData = true;
+        o.contentDir = FT_CONTENT_DIR;
+        session = std::make_unique<app::Session>(o);
+        started = !session->start().has_value();
+    }
+    std::unique_ptr<app::Session> session;
+    bool started = false;
+};
+
+TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
+    ASSERT_TRUE(started);
+    engine::Engine& engine = session->engine();
+    engine::ScenarioRunner runner(engine, session->files());
+    app::addAdScenarioCommands(runner);
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        ASSERT_EQ(runner.runText(state.lines, state.name), 0);
+        // The state as a player sees it once any full-screen ad is closed.
+        if (sdk::AdPlatform::get().fullscreen() != sdk::FullscreenKind::None) {
+            sdk::closeFullscreen();
+            runner.frames(1);
+        }
+        std::vector<sdk::BannerState> shown;
+        for (auto& b : sdk::AdPlatform::get().banners())
+            if (b.visible) shown.push_back(b);
+        // The manager's top banner is up from the main menu's start on, in every state.
+        ASSERT_FALSE(shown.empty());
+        for (const Screen& s : kScreens) {
+            SCOPED_TRACE(s.name);
+            engine.input().setScreenSize({s.w, s.h});
+            engine.ui().setDensity(s.density);
+            const auto& items = engine.ui().layout();
+            std::ostringstream problems;
+            int checked = 0;
+            for (std::size_t i = firstShown(items, s); i < items.size(); ++i) {
+                const engine::UIItem& it = items[i];
+                if (underOverlay(*it.object) || !readsOrPresses(*it.object)) continue;
+                ++checked;
+                for (auto& b : shown)
+                    if (meets(it.rect, bannerRect(b, s)))
+                        problems << "\n  " << it.object->path() << " meets the "
+                                 << sdk::positionName(b.position) << " banner";
+            }
+            EXPECT_GT(checked, 0);
+            EXPECT_EQ(problems.str(), "");
+        }
+        engine.input().setScreenSize({1280, 720});
+        engine.ui().setDensity(1);
+    }
+}
+
+}  // namespace
