@@ -1,6 +1,5 @@
 #include "engine/core/state_hash.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -26,11 +25,16 @@ void StateHash::u64(std::uint64_t v) {
 }
 
 void StateHash::f32(float f) {
-    u64(std::bit_cast<std::uint32_t>(f));
+    // Bit for bit (the browser build's library has no std::bit_cast).
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    u64(bits);
 }
 
 void StateHash::f64(double d) {
-    u64(std::bit_cast<std::uint64_t>(d));
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    u64(bits);
 }
 
 void StateHash::vec(const Vec3& v) {

@@ -1,6 +1,5 @@
 #include "engine/store/sealed_file.h"
 
-#include <bit>
 #include <cstring>
 #include <fstream>
 
@@ -35,8 +34,11 @@ void ByteWriter::u64(std::uint64_t v) {
         u8(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Floats bit for bit, by memcpy: the browser build's library has no std::bit_cast.
 void ByteWriter::f32(float v) {
-    u32(std::bit_cast<std::uint32_t>(v));
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    u32(bits);
 }
 
 void ByteWriter::vec(const Vec3& v) {
@@ -87,7 +89,10 @@ std::uint64_t ByteReader::u64() {
 }
 
 float ByteReader::f32() {
-    return std::bit_cast<float>(u32());
+    const std::uint32_t bits = u32();
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
 
 Vec3 ByteReader::vec() {
