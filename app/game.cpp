@@ -351,7 +351,9 @@ void Session::startRecordingOrReplay(unsigned adSeed) {
     if (replay_) {
         // The recorded store, in memory only: a replay never writes the player's progress.
         engine.setStore(std::make_unique<engine::Store>());
-        for (auto& [key, value] : replay_->store)
+        // Not a structured binding: the browser build's clang cannot capture one.
+        for (auto& entry : replay_->store) {
+            const auto& key = entry.first;
             std::visit(
                 [&](const auto& v) {
                     using T = std::decay_t<decltype(v)>;
@@ -362,7 +364,8 @@ void Session::startRecordingOrReplay(unsigned adSeed) {
                     else
                         engine.store().setString(key, v);
                 },
-                value);
+                entry.second);
+        }
         startOfRun(engine);
         // The ghosts the recorded run found, and what it kept, in memory too.
         replayGhosts_ = std::make_unique<game::MemoryShelf>(replay_->files);
