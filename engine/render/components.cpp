@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/object.h"
+#include "engine/render/ground.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
@@ -43,6 +44,12 @@ std::string MeshRenderer::validate() const {
     if (std::find(kSurfaceMaterials.begin(), kSurfaceMaterials.end(), material) ==
         kSurfaceMaterials.end())
         return "material \"" + material + "\" is unknown; use standard, water, unlit or emissive";
+    if (!ground.empty() && !groundKindNamed(ground)) {
+        std::string known;
+        for (auto& n : groundKindNames())
+            known += (known.empty() ? "" : ", ") + n;
+        return "ground \"" + ground + "\" is unknown; use one of " + known;
+    }
     return {};
 }
 
@@ -51,7 +58,8 @@ void MeshRenderer::describe(ComponentType<MeshRenderer>& t) {
         .field("colour", &MeshRenderer::colour)
         .field("material", &MeshRenderer::material)
         .field("castShadows", &MeshRenderer::castShadows)
-        .field("receiveShadows", &MeshRenderer::receiveShadows);
+        .field("receiveShadows", &MeshRenderer::receiveShadows)
+        .field("ground", &MeshRenderer::ground);
 }
 
 // --- Camera ----------------------------------------------------------------------------------

@@ -27,6 +27,10 @@ public:
     std::string material = "standard";
     bool castShadows = true;
     bool receiveShadows = true;
+    // What ground the mesh is, for meshes that lie as ground (a yard, a field, a road): one
+    // of groundKindNames() in ground.h, drawn with that kind's detail in world space under
+    // the colour. Empty: not ground. The terrain marks its own grass, sand and rock.
+    std::string ground;
 
     std::string validate() const override;
     static void describe(ComponentType<MeshRenderer>& t);

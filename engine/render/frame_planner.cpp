@@ -209,8 +209,8 @@ void FramePlanner::markMoved(const Vec3& centre, const Vec3& half, const Mat4& m
         // The filtered shadow edge and the receivers' normal offset (setLighting) reach a
         // few shadow texels past the caster's outline.
         const float texel = options_.shadowRadius * 2.0f / options_.shadowMapSize;
-        lo -= Vec3(3 * texel);
-        hi += Vec3(3 * texel);
+        lo -= Vec3(4 * texel);
+        hi += Vec3(4 * texel);
         markShadowTexels(lo, hi);
         // Shadows fall along the sun; one that does not point down could land anywhere.
         if (sunForward_.y > -0.05f) {

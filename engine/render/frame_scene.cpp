@@ -15,6 +15,7 @@ void FrameScene::gather(Engine& engine, MeshCache& meshes, long frame) {
     transparent.clear();
     particleSystems.clear();
     projectors.clear();
+    waters.clear();
     sun = nullptr;
     environment = nullptr;
     meshes_ = &meshes;
@@ -56,7 +57,7 @@ void FrameScene::gatherFrom(Object& o) {
 
 void FrameScene::addRenderer(MeshRenderer& mr) {
     if (mr.mesh != "terrain") {
-        const GpuMesh* m = meshes_->mesh(mr.mesh);
+        const GpuMesh* m = meshes_->mesh(mr.mesh, mr.ground);
         if (!m) return;
         return addItem(mr, m, meshes_->far(mr.mesh, 1), meshes_->far(mr.mesh, 2), false, 0, 0);
     }
@@ -82,8 +83,9 @@ void FrameScene::addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
     d.normal = glm::inverseTranspose(glm::mat3(d.model));
     d.colour = mr.colour.vec();
     d.mode = surfaceMode(mr.material);
+    if (d.mode == 0 && m->ground) d.mode = kGroundMode;
     // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
-    d.castShadows = mr.castShadows && d.mode != 3 && !terrain;
+    d.castShadows = mr.castShadows && d.mode != kWaterMode && !terrain;
     d.receiveShadows = mr.receiveShadows;
     d.centre = Vec3(d.model * Vec4(m->centre, 1));
     float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
@@ -94,7 +96,20 @@ void FrameScene::addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
     const float size = std::max(d.radius / kPropSwitchRadius, 1.0f);
     d.farFrom = terrain ? kFarDistance : kFarPropDistance * size;
     d.fartherFrom = kFartherPropDistance * size;
-    (d.mode == 3 || d.colour.w < 0.999f ? transparent : opaque).push_back(d);
+    (d.mode == kWaterMode || d.colour.w < 0.999f ? transparent : opaque).push_back(d);
+    if (d.mode == kWaterMode && waters.size() < kMaxWaters) addWater(d);
+}
+
+void FrameScene::addWater(const DrawItem& d) {
+    // The surface is the top of its box: a plane's own height, a flat cylinder's lid.
+    const Vec3 half = d.mesh->half;
+    Vec3 reach(0);
+    for (int axis = 0; axis < 3; ++axis)
+        reach += glm::abs(Vec3(d.model[axis])) * half[axis];
+    const Vec3 centre = Vec3(d.model * Vec4(d.mesh->centre, 1));
+    waters.push_back({Vec4(centre.x - reach.x - kShoreReach, centre.z - reach.z - kShoreReach,
+                           centre.x + reach.x + kShoreReach, centre.z + reach.z + kShoreReach),
+                      centre.y + reach.y, Vec3(d.colour)});
 }
 
 Vec3 FrameScene::sunForward() const {
@@ -109,7 +124,7 @@ bool FrameScene::animated() const {
     bool moving = std::any_of(particleSystems.begin(), particleSystems.end(),
                               [](const ParticleSystem* p) { return !p->particles().empty(); }) ||
                   std::any_of(transparent.begin(), transparent.end(),
-                              [](const DrawItem& d) { return d.mode == 3; });
+                              [](const DrawItem& d) { return d.mode == kWaterMode; });
     // Post passes may change the picture by themselves.
     for (const Camera* cam : cameras)
         for (auto& up : cam->object().components())

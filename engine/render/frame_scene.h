@@ -18,8 +18,19 @@ namespace engine::render_detail {
 
 class MeshCache;
 
+// A water surface as the ground around it sees it: the box it covers (world x0, z0, x1, z1,
+// grown by kShoreReach so its shore is inside), its height and colour.
+struct WaterSurface {
+    Vec4 box;
+    float level = 0;
+    Vec3 colour{0, 0, 0};
+};
+inline constexpr std::size_t kMaxWaters = 4;
+inline constexpr float kShoreReach = 8.0f;
+
 struct FrameScene {
     std::vector<Camera*> cameras;
+    std::vector<WaterSurface> waters;  // the first kMaxWaters water meshes
     std::vector<DrawItem> opaque, transparent;
     std::vector<ParticleSystem*> particleSystems;
     std::vector<Projector*> projectors;
@@ -44,6 +55,7 @@ struct FrameScene {
 private:
     void gatherFrom(Object& o);
     void addRenderer(MeshRenderer& mr);
+    void addWater(const DrawItem& d);
     void addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, const GpuMesh* farther,
                  bool terrain, int part, std::size_t key);
 

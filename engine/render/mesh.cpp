@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/render/ground.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/terrain/terrain.h"
 
@@ -348,7 +349,7 @@ MeshData makeMesh(const std::string& name) {
 }
 
 IndexedMesh indexVertices(const std::vector<MeshVertex>& triangles) {
-    static_assert(sizeof(MeshVertex) == 9 * sizeof(float), "vertex bytes are its key");
+    static_assert(sizeof(MeshVertex) == 13 * sizeof(float), "vertex bytes are its key");
     IndexedMesh out;
     out.indices.reserve(triangles.size());
     std::unordered_map<std::string_view, std::uint32_t> seen;
@@ -367,6 +368,13 @@ namespace {
 
 Vec3 toVec(const Colour& c) {
     return Vec3(c.r, c.g, c.b);
+}
+
+// 0..1, smooth over tens of metres: two crossing waves of different lengths.
+float broadTone(float x, float z) {
+    const float a = std::sin(x * 0.043f + std::sin(z * 0.031f) * 1.7f);
+    const float b = std::sin(z * 0.057f - x * 0.021f + 1.3f);
+    return 0.5f + 0.25f * (a + b);
 }
 
 // The terrain's height samples as points, and the faces made of them.
@@ -402,9 +410,17 @@ void GroundGrid::triangle(MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) co
     col = glm::mix(col, rock, rocky);
     cell = cell * 2654435761u;
     col *= 0.96f + 0.08f * ((cell >> 24) / 255.0f);
-    d.vertices.push_back({a, nrm, col});
-    d.vertices.push_back({b, nrm, col});
-    d.vertices.push_back({c, nrm, col});
+    const float sandy = y < -0.4f ? std::clamp((-y - 0.4f) / 0.8f, 0.0f, 1.0f) : 0.0f;
+    const Vec4 kinds =
+        (groundPattern(GroundKind::Grass) * (1 - sandy) + groundPattern(GroundKind::Sand) * sandy) *
+            (1 - rocky) +
+        groundPattern(GroundKind::Rock) * rocky;
+    for (const Vec3& p : {a, b, c}) {
+        // A broad unevenness of tone, the same at a shared corner, so it runs smoothly
+        // across faces instead of adding to the facets.
+        const float broad = 0.92f + 0.16f * broadTone(p.x, p.z);
+        d.vertices.push_back({p, nrm, col * broad, kinds});
+    }
 }
 
 void GroundGrid::skirts(MeshData& d, int i0, int j0, int i1, int j1, int stride) const {
@@ -469,6 +485,11 @@ std::vector<MeshData> makeTerrainChunks(const Terrain& terrain, int cells, int s
     for (auto& c : chunks)
         c.computeBounds();
     return chunks;
+}
+
+void markGround(MeshData& mesh, Vec4 pattern) {
+    for (MeshVertex& v : mesh.vertices)
+        v.ground = pattern;
 }
 
 MeshData makeTerrainMesh(const Terrain& terrain) {

@@ -16,6 +16,9 @@ struct MeshVertex {
     Vec3 position;
     Vec3 normal;
     Vec3 colour;
+    // Ground detail: how strongly the ground texture's four patterns show here (ground.h,
+    // groundPattern); zero for anything that is not ground.
+    Vec4 ground{0, 0, 0, 0};
 };
 
 struct MeshData {
@@ -36,6 +39,8 @@ bool isMeshName(const std::string& name);
 // in their own colours. "wheel" turns about x (diameter 1); "ring" stands upright, facing
 // +z, to drive through. Throws std::invalid_argument for an unknown name.
 MeshData makeMesh(const std::string& name);
+// Marks every vertex of `mesh` as ground of that kind (ground.h).
+void markGround(MeshData& mesh, Vec4 pattern);
 // A cheaper copy of a prop for far away, the same size and colours; no vertices when the
 // prop has none. Level 1 for far, level 2 for farther still. "wheat": a quarter of the
 // stalks, twice as thick (level 2: four stalks of three sides); "crops": a green crest a
@@ -51,7 +56,8 @@ struct IndexedMesh {
 IndexedMesh indexVertices(const std::vector<MeshVertex>& triangles);
 
 // The ground of a Terrain in its local space: grass, sand near the lowest dips, rock on
-// steep or high ground, with a slight per-triangle shade for the faceted look.
+// steep or high ground, with a slight per-triangle shade for the faceted look, a broad
+// unevenness of tone across the land, and each vertex's ground kinds as detail weights.
 MeshData makeTerrainMesh(const Terrain& terrain);
 // The same ground cut into square pieces of `cells` grid cells a side, so drawing and the
 // shadow pass can skip the pieces out of view. Together they hold every triangle once.

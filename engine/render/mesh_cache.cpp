@@ -2,8 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "engine/render/ground.h"
 #include "engine/render/mesh.h"
 
 namespace engine::render_detail {
@@ -26,17 +29,27 @@ GpuMesh MeshCache::upload(const MeshData& data) const {
     gl::floatAttribute(0, 3, stride, offsetof(MeshVertex, position));
     gl::floatAttribute(1, 3, stride, offsetof(MeshVertex, normal));
     gl::floatAttribute(2, 3, stride, offsetof(MeshVertex, colour));
+    gl::floatAttribute(12, 4, stride, offsetof(MeshVertex, ground));
+    m.ground = std::any_of(data.vertices.begin(), data.vertices.end(),
+                           [](const MeshVertex& v) { return v.ground != Vec4(0); });
     // Instance inputs 3..11: model matrix (4 columns), normal matrix (3), colour, receive.
     instances_.setUp();
     glBindVertexArray(0);
     return m;
 }
 
-const GpuMesh* MeshCache::mesh(const std::string& name) {
-    auto it = meshes_.find(name);
+const GpuMesh* MeshCache::mesh(const std::string& name, const std::string& ground) {
+    const std::string key = ground.empty() ? name : name + "#" + ground;
+    auto it = meshes_.find(key);
     if (it != meshes_.end()) return &it->second;
     if (!isMeshName(name)) return nullptr;
-    return &meshes_.emplace(name, upload(makeMesh(name))).first->second;
+    MeshData d = makeMesh(name);
+    if (!ground.empty()) {
+        const std::optional<GroundKind> kind = groundKindNamed(ground);
+        if (!kind) return nullptr;
+        markGround(d, groundPattern(*kind));
+    }
+    return &meshes_.emplace(key, upload(d)).first->second;
 }
 
 const GpuMesh* MeshCache::far(const std::string& name, int level) {

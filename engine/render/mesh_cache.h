@@ -20,8 +20,9 @@ public:
     // Meshes point their instance inputs into `instances`' first buffer when made.
     explicit MeshCache(const InstanceStream& instances) : instances_(instances) {}
 
-    // The mesh of that name, made when first asked; null for a name that is none.
-    const GpuMesh* mesh(const std::string& name);
+    // The mesh of that name, made when first asked; null for a name that is none. With a
+    // ground kind (ground.h) the mesh lies as that ground; an unknown kind is none.
+    const GpuMesh* mesh(const std::string& name, const std::string& ground = {});
     // Its far copy (level 1) or farther one (level 2); null when the prop has none.
     const GpuMesh* far(const std::string& name, int level);
     // The pieces of `terrain`, made again when its fields changed; marks it drawn in `frame`.

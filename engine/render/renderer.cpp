@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/frame_planner.h"
 #include "engine/render/frame_scene.h"
+#include "engine/render/ground.h"
 #include "engine/render/instance_stream.h"
 #include "engine/render/mesh_cache.h"
 #include "engine/render/renderer_detail.h"
@@ -107,6 +108,12 @@ Renderer::Renderer(FontAtlas font, Options options)
     glBindVertexArray(0);
     fontTex_ = gl::makeTexture(
         {font_.width(), font_.height(), gl::TexelFormat::R8, false, false, font_.pixels().data()});
+    const std::vector<std::uint8_t> ground = makeGroundDetail(kGroundDetailSize);
+    groundTex_ = gl::makeTexture(
+        {kGroundDetailSize, kGroundDetailSize, gl::TexelFormat::Rgba8, true, true, ground.data()});
+    gl_.useProgram(*p.mesh);
+    p.mesh->set("uGroundDetail", kGroundDetailUnit);
+    p.mesh->set("uGroundScale", 1.0f / kGroundTileMetres);
 
     scene_ = std::make_unique<FrameScene>();
     planner_ = std::make_unique<FramePlanner>(options_);

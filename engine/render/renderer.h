@@ -183,6 +183,7 @@ private:
     void drawProjectors(const Mat4& viewProj);
     void drawRun(const render_detail::Run& run, gl::Program* modeProgram, bool shadow);
     void setLighting(gl::Program& p, const Vec3& cameraPos);
+    void setWaters(gl::Program& p);
     void applyMaterial(gl::Program& p, Material& m);
     void drawFullscreen();
 
@@ -206,7 +207,7 @@ private:
     std::unique_ptr<render_detail::MeshCache> meshes_;
     std::unique_ptr<render_detail::ShadowMap> shadowMap_;
     std::unique_ptr<render_detail::StreamedVertices> particleVerts_, uiVerts_;
-    gl::Texture fontTex_;
+    gl::Texture fontTex_, groundTex_;
     gl::VertexArray emptyVao_;
     std::vector<std::unique_ptr<RenderTexture>> cameraTargets_, sceneTargets_;
     std::vector<Overlay> overlays_;

@@ -29,6 +29,7 @@ struct GpuMesh {
     Vec3 centre{0, 0, 0};
     Vec3 half{0, 0, 0};  // half the size of its bounding box
     float radius = 0;
+    bool ground = false;  // some vertex carries ground detail
 };
 
 // A terrain's ground pieces, near and coarse.
@@ -49,7 +50,7 @@ struct DrawItem {
     Mat4 model{1};
     glm::mat3 normal{1};
     Vec4 colour{1, 1, 1, 1};
-    int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water
+    int mode = 0;  // 0 lit, 1 unlit, 2 emissive, 3 water, 4 lit ground (with its detail)
     bool castShadows = true;
     bool receiveShadows = true;
     Vec3 centre{0, 0, 0};  // world bounding sphere
@@ -146,6 +147,14 @@ inline std::size_t hashTerrain(const Terrain& t) {
     return h;
 }
 
+// The ground detail texture's size and the sampler unit it stays bound to (units: 0 the
+// image or main texture, 1 the sun's shadow map, 2+ material textures).
+inline constexpr int kGroundDetailSize = 256;
+inline constexpr int kGroundDetailUnit = 7;
+
+inline constexpr int kWaterMode = 3;
+inline constexpr int kGroundMode = 4;
+
 inline int surfaceMode(const std::string& material) {
     if (material == "unlit") return 1;
     if (material == "emissive") return 2;
@@ -177,6 +186,8 @@ inline constexpr float kFarPropDistance = 40.0f;
 // And their farther copies: past here a one-metre prop is under ten pixels tall.
 inline constexpr float kFartherPropDistance = 85.0f;
 inline constexpr float kPropSwitchRadius = 4.0f;
+// Receivers nearer the camera than this take the four-tap shadow filter.
+inline constexpr float kSoftShadowDistance = 30.0f;
 // Past this, props with a far copy cast its shadow.
 inline constexpr float kShadowDetailDistance = 12.0f;
 

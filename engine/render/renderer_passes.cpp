@@ -30,6 +30,24 @@ namespace engine {
 
 using namespace render_detail;
 
+namespace {
+
+// Stretches the part of clip space over the texels `r` of a `size` square map to the unit
+// cube, so a clip test against it keeps only what reaches those texels.
+Mat4 texelWindow(const Renderer::PixelRect& r, int size) {
+    const float s = static_cast<float>(size);
+    const float x0 = 2.0f * r.x0 / s - 1, x1 = 2.0f * r.x1 / s - 1;
+    const float y0 = 2.0f * r.y0 / s - 1, y1 = 2.0f * r.y1 / s - 1;
+    Mat4 m(1);
+    m[0][0] = 2 / std::max(x1 - x0, 1e-6f);
+    m[3][0] = -(x1 + x0) / std::max(x1 - x0, 1e-6f);
+    m[1][1] = 2 / std::max(y1 - y0, 1e-6f);
+    m[3][1] = -(y1 + y0) / std::max(y1 - y0, 1e-6f);
+    return m;
+}
+
+}  // namespace
+
 void Renderer::shadowPass(const Camera& main) {
     if (!scene_->sunShadows()) {
         shadowMap_->setLightViewProj(Mat4(1));
@@ -39,12 +57,16 @@ void Renderer::shadowPass(const Camera& main) {
     if (!frame_.partial)
         shadowMap_->setLightViewProj(shadowMap_->place(main, scene_->sunForward()));
     const Mat4& light = shadowMap_->lightViewProj();
+    // A partial frame redraws only the moved casters' texels: casters are culled to them
+    // too, so a still scene around one moving mesh (the garage) sends only what is near it.
+    Mat4 cull = light;
 
     gl_.bindFramebuffer(shadowMap_->framebuffer());
     gl_.setViewport({0, 0, shadowMap_->size(), shadowMap_->size()});
     if (frame_.partial) {
         const PixelRect& d = planner_->shadowDirty();
         gl_.setScissor(GlState::Box{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+        cull = texelWindow(d, shadowMap_->size()) * light;
     } else {
         gl_.setScissor(std::nullopt);
     }
@@ -55,7 +77,7 @@ void Renderer::shadowPass(const Camera& main) {
     const Vec3 eye = main.transform().position();
     for (DrawItem& d : scene_->opaque) {
         if (!d.castShadows) continue;
-        if (!boxInOrthoClip(light * d.model, d.mesh->centre, d.mesh->half)) continue;
+        if (!boxInOrthoClip(cull * d.model, d.mesh->centre, d.mesh->half)) continue;
         // Props far enough to be drawn by their far copy cast nothing: their shadows would
         // be a few texels lost among the props themselves, and a field of them is most of
         // the shadow pass's triangles. Nearer, past a few metres, the far copy casts: a
@@ -222,12 +244,34 @@ void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
     p.set("uShadowsOn", scene_->sunShadows() ? 1.0f : 0.0f);
     p.set("uShadowTexel", 1.0f / static_cast<float>(shadowMap_->size()));
     p.set("uLightViewProj", shadowMap_->lightViewProj());
-    p.set("uNormalOffset", shadowMap_->texelMetres() * 1.5f);
+    // Receivers look up their shadow from a little off their surface, along its normal, so
+    // faces at a grazing angle to the sun do not shadow themselves (acne) under the wider
+    // filter.
+    p.set("uNormalOffset", shadowMap_->texelMetres() * 2.0f);
+    p.set("uSoftShadowDistance", kSoftShadowDistance);
+}
+
+void Renderer::setWaters(gl::Program& p) {
+    static constexpr const char* kBox[] = {"uWaterBox[0]", "uWaterBox[1]", "uWaterBox[2]",
+                                           "uWaterBox[3]"};
+    static constexpr const char* kLevel[] = {"uWaterLevel[0]", "uWaterLevel[1]", "uWaterLevel[2]",
+                                             "uWaterLevel[3]"};
+    static constexpr const char* kColour[] = {"uWaterColour[0]", "uWaterColour[1]",
+                                              "uWaterColour[2]", "uWaterColour[3]"};
+    const auto& waters = scene_->waters;
+    p.set("uWaterCount", static_cast<int>(waters.size()));
+    for (std::size_t i = 0; i < waters.size(); ++i) {
+        p.set(kBox[i], waters[i].box);
+        p.set(kLevel[i], waters[i].level);
+        p.set(kColour[i], waters[i].colour);
+    }
 }
 
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
+    glActiveTexture(GL_TEXTURE0 + kGroundDetailUnit);
+    glBindTexture(GL_TEXTURE_2D, groundTex_.id());
     glActiveTexture(GL_TEXTURE0);
     drawOpaque(viewProj, cam.transform().position());
     if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
@@ -243,6 +287,7 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     gl_.apply(pass::kOpaque);
     gl_.useProgram(mesh);
     setLighting(mesh, eye);
+    setWaters(mesh);
     mesh.set("uViewProj", viewProj);
     auto& visible = frame_.visible;
     visible.clear();

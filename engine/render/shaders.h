@@ -69,12 +69,22 @@ layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormal;
 layout(location = 10) in vec4 iColour;
 layout(location = 11) in float iReceive;
+layout(location = 12) in vec4 aGround;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
 uniform vec3 uSunDir;
 uniform vec3 uCameraPos;
+uniform float uGroundScale;  // detail repeats per metre
+// Water surfaces near the ground: box (x0, z0, x1, z1) and height.
+uniform vec4 uWaterBox[4];
+uniform float uWaterLevel[4];
+uniform int uWaterCount;
 out vec3 vColour;
+out vec4 vGround;     // detail weights
+out vec2 vGroundUV;   // world x, z in detail repeats
+out float vWater;     // metres under the water's surface here (negative: above it)
+flat out float vWaterIndex;
 out vec3 vShade;  // sun on the front, sun on the back, sky light on the front
 out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
@@ -91,6 +101,25 @@ void main() {
     vReceive = iReceive;
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
+    vGround = aGround;
+    vGroundUV = world.xz * uGroundScale;
+    // Away from every water box the depth is held a metre above any surface, so a face
+    // reaching across a box's edge never interpolates through the shore band.
+    float water = -10.0;
+    float index = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        if (i >= uWaterCount) break;
+        vec4 b = uWaterBox[i];
+        float depth = uWaterLevel[i] - world.y;
+        bool inside = world.x > b.x && world.x < b.z && world.z > b.y && world.z < b.w;
+        float here = inside ? depth : min(depth, -1.0);
+        if (here > water) {
+            water = here;
+            index = float(i);
+        }
+    }
+    vWater = water;
+    vWaterIndex = index;
     // The sun's projection is orthographic: no divide needed, and it interpolates exactly.
     vLight = (uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
     gl_Position = uViewProj * world;
@@ -103,28 +132,65 @@ in vec3 vColour;
 in vec3 vShade;
 in vec3 vLight;
 in vec3 vEye;
+in vec4 vGround;
+in vec2 vGroundUV;
+in float vWater;
+flat in float vWaterIndex;
 flat in float vAlpha;
 flat in float vReceive;
-uniform int uMode;  // 0 lit, 1 unlit, 2 emissive
+uniform int uMode;  // 0 lit, 1 unlit, 2 emissive, 4 lit ground
 uniform vec2 uFogRange;
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
 uniform vec3 uFogColour;
 uniform float uShadowsOn;
+uniform float uShadowTexel;
+uniform float uSoftShadowDistance;
 uniform highp sampler2DShadow uShadowMap;
+uniform sampler2D uGroundDetail;
+uniform vec3 uWaterColour[4];
 out vec4 fragColour;
 void main() {
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
     float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;
-    vec3 c = vColour;
+    vec3 base = vColour;
+    if (uMode == 4) {
+        // Each pattern of the detail texture lightens or darkens by its weight here.
+        float d = dot(vGround, texture(uGroundDetail, vGroundUV) - vec4(0.5)) * 2.0;
+        base *= 1.0 + d;
+    }
+    vec3 c = base;
     if (uMode != 1) {
         vec3 p = vLight;
         float shadow = 1.0;
         if (vReceive > 0.5 && ndl > 0.0 && uShadowsOn > 0.5 && p.x > 0.0 && p.x < 1.0 &&
             p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-            shadow = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
-        c = vColour * (uAmbient * hemi + uSunColour * ndl * shadow);
-        if (uMode == 2) c += vColour * 0.8;
+        {
+            // Near the camera four filtered taps a texel apart (a soft edge over about two
+            // texels, no stair steps); farther one tap, where a texel is a pixel or less.
+            float z = p.z - 0.0008;
+            if (dot(vEye, vEye) < uSoftShadowDistance * uSoftShadowDistance) {
+                float t = uShadowTexel;
+                shadow = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -0.5 * t), z)) +
+                                 texture(uShadowMap, vec3(p.xy + vec2(t, 0.5 * t), z)) +
+                                 texture(uShadowMap, vec3(p.xy + vec2(0.5 * t, -t), z)) +
+                                 texture(uShadowMap, vec3(p.xy + vec2(-0.5 * t, t), z)));
+            } else {
+                shadow = texture(uShadowMap, vec3(p.xy, z));
+            }
+        }
+        c = base * (uAmbient * hemi + uSunColour * ndl * shadow);
+        if (uMode == 2) c += base * 0.8;
+    }
+    if (vWater > -0.3 && uMode != 1) {
+        // The shore: ground darkens as it gets wet, a line of foam where it meets the water,
+        // and under the surface it fades into the water's colour with depth.
+        int w = int(vWaterIndex + 0.5);
+        vec3 water = uWaterColour[w] * (uAmbient + uSunColour * 0.45);
+        c *= 1.0 - 0.38 * smoothstep(-0.3, 0.0, vWater);
+        c = mix(c, water, clamp(vWater * 0.7, 0.0, 0.85));
+        float foam = 1.0 - smoothstep(0.0, 0.07, abs(vWater + 0.03));
+        c = mix(c, (uAmbient + uSunColour) * 0.9, foam * 0.5);
     }
     float f = clamp((length(vEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0,
                     1.0);
@@ -145,6 +211,9 @@ inline constexpr const char* kWaterFragment =
     "out vec4 fragColour;\n" FT_LIGHTING_GLSL
     R"(
 void main() {
+    // Only the surface itself: a water body's walls and floor (a cylinder's sides and
+    // bottom) would show through it as grey faces.
+    if (vNormal.y < 0.5) discard;
     // Two slow crossing swells tilt the normal: a gentle shimmer, no geometry needed.
     vec2 p = vWorld.xz;
     float a = sin(p.x * 0.35 + uTime * 0.9) + sin(p.y * 0.42 - uTime * 0.7);
@@ -233,8 +302,14 @@ out vec4 fragColour;
 void main() {
     vec3 dir = normalize(vRay);
     float up = dir.y;
-    vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(up, 0.55))
-                      : mix(uSkyHorizon, uFogColour, clamp(-up * 6.0, 0.0, 1.0));
+    // The horizon warms and brightens towards the sun's side of the sky.
+    vec2 across = dir.xz * inversesqrt(max(dot(dir.xz, dir.xz), 1e-6));
+    vec2 sunFlat = uSunDir.xz * inversesqrt(max(dot(uSunDir.xz, uSunDir.xz), 1e-6));
+    float toward = max(dot(across, sunFlat), 0.0);
+    vec3 horizon = mix(uSkyHorizon, uSkyHorizon * vec3(1.1, 1.02, 0.86) + uSunColour * 0.05,
+                       toward * toward);
+    vec3 c = up > 0.0 ? mix(horizon, uSkyTop, pow(up, 0.55))
+                      : mix(horizon, uFogColour, clamp(-up * 6.0, 0.0, 1.0));
     // The sun's disc and glow share one logarithm (a power is an exp2 of a log2).
     float l = log2(max(dot(dir, uSunDir), 1e-6));
     c += uSunColour * (exp2(l * 900.0) * 1.2 + exp2(l * 40.0) * 0.18);

@@ -34,7 +34,9 @@ def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=
     return o
 
 
-def mesh(name, colour=None, material=None, shadows=None):
+def mesh(name, colour=None, material=None, shadows=None, ground=None):
+    """A MeshRenderer; `ground` marks a mesh that lies as ground ("grass", "soil", "furrows",
+    "road", "gravel", "asphalt", "sand", "rock"), drawn with that ground's detail."""
     c = {"type": "MeshRenderer", "mesh": name}
     if colour is not None:
         c["colour"] = colour
@@ -42,6 +44,8 @@ def mesh(name, colour=None, material=None, shadows=None):
         c["material"] = material
     if shadows is not None:
         c["castShadows"] = shadows
+    if ground is not None:
+        c["ground"] = ground
     return c
 
 

@@ -14,8 +14,9 @@ def field_objects():
     out = []
     for name, (x0, z0, x1, z1, colour, crop, crop_colour) in FIELDS.items():
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        soil = "furrows" if name == "PloughField" else "soil"
         kids = [obj("Soil", [0, 0.03, 0], scale=[x1 - x0, 1, z1 - z0],
-                    comps=[mesh("plane", colour, None, False)])]
+                    comps=[mesh("plane", colour, None, False, soil)])]
         if name == "PloughField":
             # Furrows: long low ridges.
             for i in range(int((x1 - x0) / 4)):
@@ -35,7 +36,7 @@ def yard_objects():
     """Farmyard: barn, sheds, water tower, workshop, house, depot and the trolley park."""
     k = []
     k.append(obj("YardGravel", [0, 0.02, 0], scale=[84, 1, 78],
-                 comps=[mesh("plane", "#8a7858", None, False)]))
+                 comps=[mesh("plane", "#8a7858", None, False, "gravel")]))
     k.append(obj("Barn", [-28, 0, 22], [0, 90, 0], [20, 11, 16], template="Barn"))
     k.append(obj("Farmhouse", [-30, 0, -25], [0, 0, 0], [11, 7, 9], template="House"))
     # Open harvester shed: a roof on four posts, drive straight through. The roof is solid, so
@@ -109,7 +110,8 @@ def water_objects():
     k = []
     k.append(obj("River", [0, -1.0, RIVER_Z], scale=[620, 1, 2 * RIVER_HALF + 2],
                  comps=[mesh("plane", "#3d86c6", "water", False)]))
-    k.append(obj("Pond", [POND[0], -1.35, POND[1]], scale=[POND[2] * 1.5, 1, POND[2] * 1.5],
+    # As wide as its dip, so the surface meets the bank all round (its rim lies under the ground).
+    k.append(obj("Pond", [POND[0], -1.35, POND[1]], scale=[POND[2] * 2, 1, POND[2] * 2],
                  comps=[mesh("cylinder", "#3d86c6", "water", False)]))
     k.append(obj("DitchWater", [-105, -0.38, DITCH_Z], scale=[90, 1, 3.2],
                  comps=[mesh("plane", "#4d8fb8", "water", False)]))
@@ -131,12 +133,12 @@ def water_objects():
 def village_objects():
     k = []
     k.append(obj("VillageRoad", [185, 0.035, 0], scale=[9, 1, 600],
-                 comps=[mesh("plane", "#54575c", None, False)]))
+                 comps=[mesh("plane", "#54575c", None, False, "asphalt")]))
     for i in range(30):
         k.append(obj("Dash%d" % i, [185, 0.05, -290 + i * 20], scale=[0.3, 1, 6],
                      comps=[mesh("plane", "#f2f2f2", "unlit", False)]))
     k.append(obj("FarmLane", [0, 0.03, 100], scale=[7, 1, 118],
-                 comps=[mesh("plane", "#a08660", None, False)]))
+                 comps=[mesh("plane", "#a08660", None, False, "road")]))
     # Fuel station: canopy on posts, two pumps and a kiosk.
     fuel = [obj("Canopy", [0, 5.2, 0], scale=[14, 0.5, 9], comps=[mesh("box", "#e23b2e")]),
             obj("Kiosk", [9, 0, 0], scale=[5, 3.5, 6], template="House")]
