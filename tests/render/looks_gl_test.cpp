@@ -1,0 +1,248 @@
+// What the ground, the shadows and the water look like, judged by properties of the pixels a
+// real GL context draws: detail in a patch of ground, the width of a shadow's edge, water that
+// hides what lies under it and meets its bank with a shore. Runs where a display exists
+// (under xvfb-run on machines without a screen); skipped otherwise.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "engine/terrain/terrain.h"
+#include "engine/window/window.h"
+
+namespace engine {
+namespace {
+
+class LooksGL : public ::testing::Test {
+protected:
+    static constexpr int kW = 320, kH = 180;
+    Engine engine;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
+        registerCoreComponents();
+        registerRenderComponents();
+        WindowOptions options;
+        options.width = kW;
+        options.height = kH;
+        options.vsync = false;
+        options.resizable = false;
+        window = std::make_unique<Window>(options);
+        Renderer::Options o;
+        o.autoScale = Renderer::Options::AutoScale::Off;
+        renderer = std::make_unique<Renderer>(o);
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+    template <class T>
+    T* add(Object* o) {
+        return static_cast<T*>(o->addComponent(componentInfo<T>()));
+    }
+    MeshRenderer* mesh(const char* name, const char* shape, Vec3 at, Vec3 scale, Colour c) {
+        Object* o = engine.createObject(name);
+        o->transform().setLocalPosition(at);
+        o->transform().setLocalScale(scale);
+        auto* mr = add<MeshRenderer>(o);
+        mr->mesh = shape;
+        mr->colour = c;
+        return mr;
+    }
+    void sun(Vec3 euler) {
+        Object* s = engine.createObject("Sun");
+        s->transform().setLocalEulerAngles(euler);
+        add<Light>(s);
+    }
+    // Looking straight down from `height`, `halfHeight` metres of ground from the middle to
+    // the top of the picture.
+    void cameraAbove(float height, float halfHeight, Vec3 at = {0, 0, 0}) {
+        Object* cam = engine.createObject("Camera");
+        cam->transform().setLocalPosition(at + Vec3(0, height, 0));
+        cam->transform().setLocalEulerAngles({90, 0, 0});
+        auto* c = add<Camera>(cam);
+        c->orthographic = true;
+        c->orthographicSize = halfHeight;
+    }
+    struct Picture {
+        std::vector<unsigned char> px;
+        // (x, y) from the top left: r, g, b.
+        const unsigned char* at(int x, int y) const {
+            return &px[(static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4];
+        }
+        int luma(int x, int y) const {
+            const unsigned char* p = at(x, y);
+            return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+        }
+        std::size_t distinctColours(int x0, int y0, int x1, int y1) const {
+            std::set<int> seen;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const unsigned char* p = at(x, y);
+                    seen.insert(p[0] << 16 | p[1] << 8 | p[2]);
+                }
+            return seen.size();
+        }
+    };
+    Picture draw() {
+        window->pump(engine);
+        engine.input().setScreenSize({kW, kH});
+        renderer->invalidate();
+        renderer->draw(engine);
+        Picture p{std::vector<unsigned char>(kW * kH * 4)};
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, p.px.data());
+        window->swap();
+        return p;
+    }
+};
+
+// Close up, ground of every kind shows many shades where a plain mesh of the same colour is
+// one flat fill; the terrain's own grass too.
+TEST_F(LooksGL, GroundOfEveryKindHasDetailUpClose) {
+    sun({55, 30, 0});
+    cameraAbove(6, 2);
+    MeshRenderer* ground = mesh("Ground", "plane", {0, 0, 0}, {40, 1, 40}, {0.55f, 0.45f, 0.3f, 1});
+    ground->castShadows = false;
+    const Picture plain = draw();
+    EXPECT_LE(plain.distinctColours(100, 40, 220, 140), 4u) << "a plain mesh is one flat colour";
+
+    for (const char* kind :
+         {"grass", "soil", "furrows", "road", "gravel", "asphalt", "sand", "rock"}) {
+        SCOPED_TRACE(kind);
+        ground->ground = kind;
+        const Picture p = draw();
+        EXPECT_GE(p.distinctColours(100, 40, 220, 140), 40u);
+    }
+
+    ground->object().setActive(false);
+    Object* land = engine.createObject("Land");
+    auto* terrain = add<Terrain>(land);
+    terrain->size = 60;
+    terrain->resolution = 31;
+    add<MeshRenderer>(land)->mesh = "terrain";
+    const Picture grass = draw();
+    EXPECT_GE(grass.distinctColours(100, 40, 220, 140), 40u) << "the terrain's grass";
+}
+
+// A wall's shadow on flat ground: the edge fades over more than a shadow-map texel (filtered
+// lookups), where one lookup gives a ramp of under one texel with stair steps along it.
+TEST_F(LooksGL, ShadowEdgesAreSoftOverSeveralTexels) {
+    sun({60, 0, 0});  // shining north and down: the wall's shadow falls north of it
+    const float halfHeight = 2.0f;
+    cameraAbove(20, halfHeight, {0, 0, 3});
+    mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.8f, 0.8f, 0.8f, 1})->castShadows = false;
+    mesh("Wall", "box", {0, 1.5f, 0}, {30, 3, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
+    const Picture p = draw();
+
+    // Down the middle column: lit ground at the top (north, beyond the shadow's far edge).
+    const int x = kW / 2;
+    int lit = 0, dark = 255;
+    for (int y = 0; y < kH; ++y) {
+        lit = std::max(lit, p.luma(x, y));
+        dark = std::min(dark, p.luma(x, y));
+    }
+    ASSERT_GT(lit - dark, 60) << "a shadow on the ground (lit " << lit << ", dark " << dark << ")";
+    // From the top down to where the shadow is full: pixels between 10 % and 90 % of the way.
+    const int hi = dark + (lit - dark) * 9 / 10, lo = dark + (lit - dark) / 10;
+    int y = 0;
+    while (y < kH && p.luma(x, y) > hi)
+        ++y;
+    const int start = y;
+    while (y < kH && p.luma(x, y) > lo)
+        ++y;
+    const float edgePixels = static_cast<float>(y - start);
+    const float texelPixels = (55.0f * 2 / 1024) * (kH / (2 * halfHeight));
+    EXPECT_GT(edgePixels, 1.5f * texelPixels)
+        << "edge " << edgePixels << " px, a shadow texel is " << texelPixels << " px";
+    EXPECT_LT(edgePixels, 5.0f * texelPixels) << "still an edge, not a smear";
+}
+
+// A pond seen from above is its surface only: not its bed, nor the walls and floor of the
+// body of water (a cylinder) showing through as darker faces. Judged against a flat water
+// plane at the height of the pond's top.
+TEST_F(LooksGL, WaterHidesWhatLiesUnderItsSurface) {
+    sun({55, 30, 0});
+    cameraAbove(15, 6);
+    mesh("Bed", "plane", {0, -3, 0}, {60, 1, 60}, {0.3f, 0.3f, 0.3f, 1});
+    MeshRenderer* pond =
+        mesh("Pond", "plane", {0, -0.5f, 0}, {30, 1, 30}, {0.24f, 0.52f, 0.78f, 1});
+    pond->material = "water";
+    pond->castShadows = false;
+    auto middle = [](const Picture& p) {
+        std::vector<int> lumas;
+        for (int y = 40; y < 140; ++y)
+            for (int x = 110; x < 210; ++x)
+                lumas.push_back(p.luma(x, y));
+        std::sort(lumas.begin(), lumas.end());
+        return lumas;
+    };
+    const std::vector<int> flat = middle(draw());
+    const int surface = flat[flat.size() / 2];
+
+    pond->mesh = "cylinder";
+    pond->object().transform().setLocalPosition({0, -1, 0});
+    const Picture p = draw();
+    const std::vector<int> lumas = middle(p);
+    const auto dark =
+        std::count_if(lumas.begin(), lumas.end(), [&](int l) { return l < surface * 7 / 10; });
+    EXPECT_LT(dark, static_cast<long>(lumas.size() / 100))
+        << "pixels much darker than the surface (" << surface << "): faces under it show through";
+    const unsigned char* c = p.at(kW / 2, kH / 2);
+    EXPECT_GT(c[2], c[0] + 40) << "the middle is water blue";
+}
+
+// Where a bank slopes into the water the ground brightens in a line of foam at the waterline
+// and, under the surface, takes the water's colour; seen from under the water, the surface
+// is still there (the underwater view looks up at it).
+TEST_F(LooksGL, WaterMeetsItsBankWithAShoreAndShowsFromBelow) {
+    sun({55, 30, 0});
+    cameraAbove(20, 4);
+    // A bank rising to the east: 0.25 m per metre, crossing the water's height at x = 0.
+    Object* bank = engine.createObject("Bank");
+    bank->transform().setLocalEulerAngles({0, 0, 14.04f});
+    bank->transform().setLocalScale({40, 1, 40});
+    auto* mr = add<MeshRenderer>(bank);
+    mr->mesh = "plane";
+    mr->colour = {0.45f, 0.6f, 0.3f, 1};
+    mr->ground = "grass";
+    mr->castShadows = false;
+    MeshRenderer* water =
+        mesh("Water", "plane", {-10, 0, 0}, {20, 1, 40}, {0.24f, 0.52f, 0.78f, 1});
+    water->material = "water";
+    water->castShadows = false;
+    const Picture p = draw();
+
+    // Along rows through the middle: the foam near the waterline (x = 0 at the middle column)
+    // against the bank two metres up (45 px a metre).
+    long foam = 0, bankLuma = 0;
+    for (int y = 60; y < 120; ++y) {
+        int peak = 0;
+        for (int x = kW / 2 - 4; x <= kW / 2 + 10; ++x)
+            peak = std::max(peak, p.luma(x, y));
+        foam += peak;
+        bankLuma += p.luma(kW / 2 + 90, y);
+    }
+    EXPECT_GT(foam, bankLuma + 60 * 25) << "a bright shore line at the waterline";
+
+    // From a metre under the surface, looking up through it.
+    Object* below = engine.createObject("Below");
+    below->transform().setLocalPosition({-10, -1, 0});
+    below->transform().setLocalEulerAngles({-70, 0, 0});
+    add<Camera>(below)->depth = 1;
+    const Picture up = draw();
+    const unsigned char* c = up.at(kW / 2, kH / 2);
+    EXPECT_GT(c[2], c[0] + 30) << "the surface seen from below is water";
+}
+
+}  // namespace
+}  // namespace engine
