@@ -133,6 +133,22 @@ constexpr auto kFontLaunch = std::launch::deferred;
 constexpr auto kFontLaunch = std::launch::async;
 #endif
 
+// In a browser the page's frame work is only issuing WebGL calls: the browser draws them
+// later in its GPU process, which under a software WebGL on a phone-sized screen at device
+// pixel ratio 3 (2532 x 1170 pixels) manages about 12 frames a second. The 3D picture's scale
+// follows the time between animation frames instead, down to a third of the resolution in
+// each direction, to hold 30 frames a second; the UI stays at full resolution.
+engine::Renderer::Options rendererOptions() {
+    engine::Renderer::Options o;
+#ifdef __EMSCRIPTEN__
+    o.autoScale = engine::Renderer::Options::AutoScale::On;
+    o.scaleFrom = engine::Renderer::Options::ScaleFrom::Interval;
+    o.frameBudget = 1.0f / 28;
+    o.minScale = 0.35f;
+#endif
+    return o;
+}
+
 // The window, its renderer and the frame pacing of a windowed run.
 class Screen {
 public:
@@ -147,7 +163,7 @@ public:
           window_(engine::WindowOptions{"Farm Tractor", o.width, o.height, o.fullscreen, o.vsync,
                                         true, true, dataDir}) {
         gStartup.add("window");
-        renderer_ = std::make_unique<engine::Renderer>(font_.get());
+        renderer_ = std::make_unique<engine::Renderer>(font_.get(), rendererOptions());
         // Under a software driver a picture that changes in one place is shown by copying
         // that place only, from a back buffer that keeps the rest. FT_SWAP_ONLY=1 shows every
         // frame by a swap, to measure the difference.
@@ -166,6 +182,7 @@ public:
     }
 
     engine::Window& window() { return window_; }
+    float resolutionScale() const { return renderer_->resolutionScale(); }
     void screenshotNextFrame(const std::string& path) {
         shot_ = path;
         renderer_->invalidate();  // an unchanged picture would otherwise not be drawn again
@@ -177,7 +194,9 @@ public:
     float pace(bool bySleeping) {
         choosePace();
         float dt = pacer_.wait(bySleeping);
-        renderer_->reportFrameWork(pacer_.lastWork());  // the automatic resolution scale
+        // The automatic resolution scale (on in the browser) goes by one of these.
+        renderer_->reportFrameWork(pacer_.lastWork());
+        renderer_->reportFrameInterval(dt);
         if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
         return dt;
     }
@@ -546,6 +565,10 @@ int Session::finish() {
     if (o_.demo && !screen_) return demo_ == DemoState::Cleared ? 0 : 1;
     engine_->store().flush();
     return 0;
+}
+
+float Session::resolutionScale() const {
+    return screen_ ? screen_->resolutionScale() : 1.0f;
 }
 
 engine::Engine& Session::engine() {

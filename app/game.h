@@ -48,6 +48,8 @@ public:
 
     engine::Engine& engine();
     engine::SceneFiles& files() { return *files_; }
+    // The share of the window's resolution the 3D picture is drawn at (1 headless).
+    float resolutionScale() const;
 
 private:
     std::optional<int> openLog();

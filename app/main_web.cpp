@@ -24,9 +24,11 @@ app::Session* gSession = nullptr;
 
 // clang-format off (JavaScript)
 
-// What the page's tests read: frames run, and each one's work in milliseconds.
-EM_JS(void, ft_frame_done, (double workMs), {
+// What the page's tests read: frames run, each one's work in milliseconds, and the scale the
+// 3D picture is drawn at.
+EM_JS(void, ft_frame_done, (double workMs, double scale), {
     Module.ftFrames = (Module.ftFrames || 0) + 1;
+    Module.ftScale = scale;
     const times = Module.ftFrameTimes || (Module.ftFrameTimes = []);
     times.push(workMs);
     if (times.length > 600) times.shift();
@@ -48,7 +50,8 @@ void frame() {
     if (gSession->step(false)) {
         ft_frame_done(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
-                .count());
+                .count(),
+            gSession->resolutionScale());
         return;
     }
     engine::Engine& engine = gSession->engine();

@@ -5,7 +5,10 @@
 //   - navigation to the main menu's first shown frame (the page's own performance clock),
 //     median and range of N fresh loads;
 //   - level 0's frame work (the game's step: input, frame, draw) and the interval between
-//     animation frames, median and p90 over 300 frames after a 60-frame settle.
+//     animation frames, median and p90 over 300 frames after a 60-frame settle;
+//   - the same level on a phone-sized page at device pixel ratio 3 (844 x 390 CSS pixels,
+//     2532 x 1170 drawn): the resolution scale the renderer settles at from the frame
+//     intervals, and the frame rate there (`--phone-only` skips everything else).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -25,7 +28,52 @@ const quantile = (xs, q) => {
 };
 const mib = (n) => (n / 1048576).toFixed(2) + " MiB";
 
+// Intervals between the next `n` animation frames, in ms.
+const frameGaps = (page, n) => page.evaluate((count) => new Promise((resolve) => {
+  const t = [];
+  const tick = (now) => {
+    t.push(now);
+    if (t.length < count + 1) requestAnimationFrame(tick);
+    else resolve(t.slice(1).map((x, i) => x - t[i]));
+  };
+  requestAnimationFrame(tick);
+}), n);
+
+// Level 0 at device pixel ratio 3: waits for the scale to stand still for five seconds
+// (or a minute in all), then measures.
+async function phone(browser, base) {
+  const page = await openPage(browser);
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3 });
+  await page.goto(base + "?scene=level1");
+  await page.waitLine(/farm-tractor: first frame shown/, 120000, "level 0 at dpr 3");
+  const scales = [];
+  let still = 0;
+  for (let s = 0; s < 60 && still < 5; ++s) {
+    await new Promise((r) => setTimeout(r, 1000));
+    scales.push(await page.evaluate(() => Module.ftScale));
+    still = scales.length > 1 && scales[scales.length - 1] === scales[scales.length - 2]
+              ? still + 1 : 0;
+  }
+  const gaps = await frameGaps(page, 300);
+  const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  const scale = scales[scales.length - 1];
+  console.log(`level 0 at dpr 3 (${size[0]} x ${size[1]}): scale went ${scales.join(" ")}, ` +
+              `settled at ${scale} (3D ${Math.round(size[0] * scale)} x ${Math.round(size[1] * scale)})`);
+  console.log(`level 0 at dpr 3: interval median ${quantile(gaps, 0.5).toFixed(1)} ms ` +
+              `(${(1000 / quantile(gaps, 0.5)).toFixed(1)} fps), p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
+  await page.close();
+}
+
 async function main() {
+  if (argv.includes("--phone-only")) {
+    const { browser, base, close } = await openBrowser(webDir);
+    try {
+      await phone(browser, base);
+    } finally {
+      await close();
+    }
+    return;
+  }
   let raw = 0, packed = 0;
   for (const f of ["farm-tractor.wasm", "farm-tractor.js", "farm-tractor.data"]) {
     const body = fs.readFileSync(path.join(webDir, f));
@@ -55,20 +103,13 @@ async function main() {
     await page.goto(base + "?scene=level1");
     await page.waitLine(/farm-tractor: first frame shown/, 120000, "level 0");
     await waitFrames(page, 60, 120000);
-    const stamps = await page.evaluate(() => new Promise((resolve) => {
-      const t = [];
-      const tick = (now) => {
-        t.push(now);
-        if (t.length < 301) requestAnimationFrame(tick);
-        else resolve(t);
-      };
-      requestAnimationFrame(tick);
-    }));
+    const gaps = await frameGaps(page, 300);
     const work = await page.evaluate(() => Module.ftFrameTimes.slice(-300));
-    const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
     console.log(`level 0 frame work: median ${quantile(work, 0.5).toFixed(1)} ms, p90 ${quantile(work, 0.9).toFixed(1)} ms`);
     console.log(`level 0 animation frame interval: median ${quantile(gaps, 0.5).toFixed(1)} ms, ` +
                 `p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
+    await page.close();
+    await phone(browser, base);
   } finally {
     await close();
   }

@@ -119,8 +119,8 @@ Renderer::Renderer(FontAtlas font, Options options)
     planner_ = std::make_unique<FramePlanner>(options_);
     const bool automatic = options_.autoScale == Options::AutoScale::On ||
                            (options_.autoScale == Options::AutoScale::SoftwareOnly && softwareGl());
-    scale_ = std::make_unique<ResolutionScale>(options_.resolutionScale, automatic,
-                                               options_.frameBudget, options_.scaleHold);
+    scale_ = std::make_unique<ResolutionScale>(options_.resolutionScale, options_.minScale,
+                                               automatic, options_.frameBudget, options_.scaleHold);
 }
 
 Renderer::~Renderer() {

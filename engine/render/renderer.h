@@ -60,7 +60,7 @@ public:
         // software driver starts rasterising what it was given only at a flush; without
         // one, a whole pass's pixels wait for the swap while the thread that gave them idles.
         long flushTriangles = 10000;
-        // The 3D picture's resolution as a share of the window, 0.5..1. Below 1 the cameras
+        // The 3D picture's resolution as a share of the window, minScale..1. Below 1 the cameras
         // draw into an offscreen target that is stretched over the window (linear filter);
         // the UI is drawn on top at full resolution, so text stays sharp.
         float resolutionScale = 1.0f;
@@ -76,6 +76,14 @@ public:
         float frameBudget = 0.0125f;
         // Seconds a scale is kept at least: a change is a visible jump and a new target size.
         float scaleHold = 1.0f;
+        // The lowest scale, automatic or set.
+        float minScale = 0.5f;
+        // What the automatic scale goes by: each frame's own work (reportFrameWork), or the
+        // time between frames (reportFrameInterval), where the host draws what it was given
+        // later and elsewhere (a browser: WebGL runs the calls in its GPU process, so the
+        // page's own work is only issuing them).
+        enum class ScaleFrom { Work, Interval };
+        ScaleFrom scaleFrom = ScaleFrom::Work;
         // Partial redraw: while the cameras, sun, environment, screen and UI stand still and
         // what moved covers at most `partialShare` of the screen, the frame is kept in an
         // offscreen target and only the rectangle around what moved (and its shadow) is
@@ -130,6 +138,9 @@ public:
     // excluded): the automatic scale goes by it. The renderer cannot see the swap, where a
     // software driver does most of its rasterising.
     void reportFrameWork(double seconds);
+    // The time since the previous frame began; the automatic scale goes by it when
+    // Options::scaleFrom is Interval.
+    void reportFrameInterval(double seconds);
     bool autoScaling() const;
     // Turns partial redraw on or off; off, the next frame draws in full into the window.
     void setPartialRedraw(bool on);

@@ -191,8 +191,7 @@ inline constexpr float kSoftShadowDistance = 30.0f;
 // Past this, props with a far copy cast its shadow.
 inline constexpr float kShadowDetailDistance = 12.0f;
 
-// The automatic resolution scale: its floor and its step.
-inline constexpr float kMinScale = 0.5f;
+// The automatic resolution scale's step.
 inline constexpr float kScaleStep = 0.125f;
 // A step up raises the pixels by up to 1.56 times (0.5 to 0.625): only with that much room.
 inline constexpr double kRoomToRaise = 0.6;

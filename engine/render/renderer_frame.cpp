@@ -75,7 +75,11 @@ void Renderer::setResolutionScale(float scale) {
 
 void Renderer::reportFrameWork(double seconds) {
     // Frames that drew nothing say nothing about what drawing costs.
-    if (drew_) scale_->report(seconds);
+    if (drew_ && options_.scaleFrom == Options::ScaleFrom::Work) scale_->report(seconds);
+}
+
+void Renderer::reportFrameInterval(double seconds) {
+    if (drew_ && options_.scaleFrom == Options::ScaleFrom::Interval) scale_->report(seconds);
 }
 
 }  // namespace engine

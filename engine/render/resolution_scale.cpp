@@ -6,14 +6,16 @@
 
 namespace engine::render_detail {
 
-ResolutionScale::ResolutionScale(float start, bool automatic, float budget, float hold)
-    : scale_(std::clamp(start, kMinScale, 1.0f)),
+ResolutionScale::ResolutionScale(float start, float lowest, bool automatic, float budget,
+                                 float hold)
+    : lowest_(std::clamp(lowest, 0.1f, 1.0f)),
+      scale_(std::clamp(start, lowest_, 1.0f)),
       automatic_(automatic),
       budget_(budget),
       hold_(hold) {}
 
 void ResolutionScale::set(float scale) {
-    scale_ = std::clamp(scale, kMinScale, 1.0f);
+    scale_ = std::clamp(scale, lowest_, 1.0f);
     count_ = 0;
 }
 
@@ -29,7 +31,7 @@ void ResolutionScale::report(double seconds) {
     const double median = *middle, budget = budget_;
     float next = scale_;
     if (median > budget)
-        next = std::max(kMinScale, scale_ - kScaleStep);
+        next = std::max(lowest_, scale_ - kScaleStep);
     else if (median < budget * kRoomToRaise)
         next = std::min(1.0f, scale_ + kScaleStep);
     if (next == scale_) return;

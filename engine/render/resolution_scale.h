@@ -12,17 +12,18 @@ namespace engine::render_detail {
 class ResolutionScale {
 public:
     // `budget`: seconds of work a frame may take; `hold`: seconds a scale is kept at least.
-    ResolutionScale(float start, bool automatic, float budget, float hold);
+    ResolutionScale(float start, float lowest, bool automatic, float budget, float hold);
 
     float value() const { return scale_; }
     bool automatic() const { return automatic_; }
-    // Sets the scale (clamped to 0.5..1); the automatic mode goes on from there.
+    // Sets the scale (clamped to lowest..1); the automatic mode goes on from there.
     void set(float scale);
     // One drawn frame's work in seconds; may step the scale.
     void report(double seconds);
 
 private:
     static constexpr std::size_t kSamples = 15;
+    float lowest_;
     float scale_;
     bool automatic_;
     float budget_, hold_;

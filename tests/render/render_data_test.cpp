@@ -318,7 +318,7 @@ TEST_F(RenderComponents, RegisteredWithTheirFields) {
         std::vector<const char*> fields;
     };
     const Case cases[] = {
-        {"MeshRenderer", {"mesh", "colour", "material", "castShadows", "receiveShadows"}},
+        {"MeshRenderer", {"mesh", "colour", "material", "castShadows", "receiveShadows", "ground"}},
         {"Camera",
          {"fieldOfView", "nearClip", "farClip", "orthographic", "orthographicSize", "viewport",
           "depth", "clearColour", "clearMode"}},
