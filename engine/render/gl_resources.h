@@ -93,8 +93,11 @@ struct TextureDesc {
     int width = 1, height = 1;
     TexelFormat format = TexelFormat::Rgba8;
     bool repeat = false;           // wrap; else clamp to the edge
-    bool mipmaps = false;          // built from the pixels, sampled trilinear
+    bool mipmaps = false;          // built from the pixels
     const void* pixels = nullptr;  // rows from the first; null: undefined content
+    // With mipmaps: blend two levels (smooth) or take the nearer one (half the reads, for
+    // detail a software rasteriser samples on every ground pixel).
+    bool trilinear = true;
 };
 // A 2D texture, bound to the active unit, filtered linearly.
 Texture makeTexture(const TextureDesc& desc);

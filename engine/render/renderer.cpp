@@ -109,8 +109,8 @@ Renderer::Renderer(FontAtlas font, Options options)
     fontTex_ = gl::makeTexture(
         {font_.width(), font_.height(), gl::TexelFormat::R8, false, false, font_.pixels().data()});
     const std::vector<std::uint8_t> ground = makeGroundDetail(kGroundDetailSize);
-    groundTex_ = gl::makeTexture(
-        {kGroundDetailSize, kGroundDetailSize, gl::TexelFormat::Rgba8, true, true, ground.data()});
+    groundTex_ = gl::makeTexture({kGroundDetailSize, kGroundDetailSize, gl::TexelFormat::Rgba8,
+                                  true, true, ground.data(), false});
     gl_.useProgram(*p.mesh);
     p.mesh->set("uGroundDetail", kGroundDetailUnit);
     p.mesh->set("uGroundScale", 1.0f / kGroundTileMetres);

@@ -187,7 +187,9 @@ inline constexpr float kFarPropDistance = 40.0f;
 inline constexpr float kFartherPropDistance = 85.0f;
 inline constexpr float kPropSwitchRadius = 4.0f;
 // Receivers nearer the camera than this take the four-tap shadow filter.
-inline constexpr float kSoftShadowDistance = 30.0f;
+inline constexpr float kSoftShadowDistance = 22.0f;
+// Ground nearer than this shows its detail; beyond, its mipmaps are a flat grey anyway.
+inline constexpr float kGroundDetailDistance = 60.0f;
 // Past this, props with a far copy cast its shadow.
 inline constexpr float kShadowDetailDistance = 12.0f;
 

@@ -249,6 +249,7 @@ void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
     // filter.
     p.set("uNormalOffset", shadowMap_->texelMetres() * 2.0f);
     p.set("uSoftShadowDistance", kSoftShadowDistance);
+    p.set("uGroundDetailDistance", kGroundDetailDistance);
 }
 
 void Renderer::setWaters(gl::Program& p) {
@@ -333,7 +334,10 @@ void Renderer::drawSky(const Camera& cam, float aspect) {
     sky.set("uSkyTop", rgb(env.skyTop));
     sky.set("uSkyHorizon", rgb(env.skyHorizon));
     sky.set("uFogColour", rgb(env.fogColour));
-    sky.set("uSunDir", -glm::normalize(scene_->sunForward()));
+    const Vec3 toSun = -glm::normalize(scene_->sunForward());
+    sky.set("uSunDir", toSun);
+    const Vec2 across(toSun.x, toSun.z);
+    sky.set("uSunAcross", glm::length(across) > 1e-4f ? glm::normalize(across) : Vec2(0, 1));
     sky.set("uSunColour", scene_->sun ? rgb(scene_->sun->colour) : Vec3(1.0f, 0.96f, 0.88f));
     drawFullscreen();
 }

@@ -146,6 +146,7 @@ uniform vec3 uFogColour;
 uniform float uShadowsOn;
 uniform float uShadowTexel;
 uniform float uSoftShadowDistance;
+uniform float uGroundDetailDistance;
 uniform highp sampler2DShadow uShadowMap;
 uniform sampler2D uGroundDetail;
 uniform vec3 uWaterColour[4];
@@ -154,8 +155,9 @@ void main() {
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
     float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;
     vec3 base = vColour;
-    if (uMode == 4) {
-        // Each pattern of the detail texture lightens or darkens by its weight here.
+    if (uMode == 4 && dot(vEye, vEye) < uGroundDetailDistance * uGroundDetailDistance) {
+        // Each pattern of the detail texture lightens or darkens by its weight here. Farther
+        // out its mipmaps average to grey anyway, so those pixels skip the lookup.
         float d = dot(vGround, texture(uGroundDetail, vGroundUV) - vec4(0.5)) * 2.0;
         base *= 1.0 + d;
     }
@@ -298,13 +300,14 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uFogColour;
 uniform vec3 uSunDir;
 uniform vec3 uSunColour;
+uniform vec2 uSunAcross;  // the sun's direction along the ground, unit length
 out vec4 fragColour;
 void main() {
     vec3 dir = normalize(vRay);
     float up = dir.y;
     // The horizon warms and brightens towards the sun's side of the sky.
     vec2 across = dir.xz * inversesqrt(max(dot(dir.xz, dir.xz), 1e-6));
-    vec2 sunFlat = uSunDir.xz * inversesqrt(max(dot(uSunDir.xz, uSunDir.xz), 1e-6));
+    vec2 sunFlat = uSunAcross;
     float toward = max(dot(across, sunFlat), 0.0);
     vec3 horizon = mix(uSkyHorizon, uSkyHorizon * vec3(1.1, 1.02, 0.86) + uSunColour * 0.05,
                        toward * toward);
