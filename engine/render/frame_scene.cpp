@@ -31,6 +31,7 @@ void FrameScene::gather(Engine& engine, MeshCache& meshes, long frame) {
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     meshes.dropStaleTerrains(frame);
     meshes_ = nullptr;
+    markNearWater();
 }
 
 void FrameScene::gatherFrom(Object& o) {
@@ -110,6 +111,20 @@ void FrameScene::addWater(const DrawItem& d) {
     waters.push_back({Vec4(centre.x - reach.x - kShoreReach, centre.z - reach.z - kShoreReach,
                            centre.x + reach.x + kShoreReach, centre.z + reach.z + kShoreReach),
                       centre.y + reach.y, Vec3(d.colour)});
+}
+
+void FrameScene::markNearWater() {
+    if (waters.empty()) return;
+    for (DrawItem& d : opaque)
+        for (const WaterSurface& w : waters) {
+            const Vec4& b = w.box;
+            if (d.centre.x + d.radius > b.x && d.centre.x - d.radius < b.z &&
+                d.centre.z + d.radius > b.y && d.centre.z - d.radius < b.w &&
+                d.centre.y - d.radius < w.level + 0.5f) {
+                d.nearWater = true;
+                break;
+            }
+        }
 }
 
 Vec3 FrameScene::sunForward() const {

@@ -56,6 +56,7 @@ private:
     void gatherFrom(Object& o);
     void addRenderer(MeshRenderer& mr);
     void addWater(const DrawItem& d);
+    void markNearWater();
     void addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far, const GpuMesh* farther,
                  bool terrain, int part, std::size_t key);
 

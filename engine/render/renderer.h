@@ -31,6 +31,7 @@ struct DrawItem;
 struct FrameScene;
 struct Run;
 struct StreamedVertices;
+struct WaterSurface;
 enum class FrameKind;
 }  // namespace render_detail
 
@@ -194,7 +195,8 @@ private:
     void drawProjectors(const Mat4& viewProj);
     void drawRun(const render_detail::Run& run, gl::Program* modeProgram, bool shadow);
     void setLighting(gl::Program& p, const Vec3& cameraPos);
-    void setWaters(gl::Program& p);
+    void setWaters(gl::Program& p, const Vec3& eye);
+    const render_detail::WaterSurface& nearestWater(const Vec3& eye) const;
     void applyMaterial(gl::Program& p, Material& m);
     void drawFullscreen();
 

@@ -61,6 +61,7 @@ struct DrawItem {
     const MeshRenderer* owner = nullptr;
     int part = 0;
     std::size_t meshKey = 0;
+    bool nearWater = false;  // its bounds reach a water surface's box (the shore shading)
 };
 
 // FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
@@ -187,9 +188,9 @@ inline constexpr float kFarPropDistance = 40.0f;
 inline constexpr float kFartherPropDistance = 85.0f;
 inline constexpr float kPropSwitchRadius = 4.0f;
 // Receivers nearer the camera than this take the four-tap shadow filter.
-inline constexpr float kSoftShadowDistance = 22.0f;
+inline constexpr float kSoftShadowDistance = 16.0f;
 // Ground nearer than this shows its detail; beyond, its mipmaps are a flat grey anyway.
-inline constexpr float kGroundDetailDistance = 60.0f;
+inline constexpr float kGroundDetailDistance = 45.0f;
 // Past this, props with a far copy cast its shadow.
 inline constexpr float kShadowDetailDistance = 12.0f;
 

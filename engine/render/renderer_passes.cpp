@@ -252,20 +252,34 @@ void Renderer::setLighting(gl::Program& p, const Vec3& cameraPos) {
     p.set("uGroundDetailDistance", kGroundDetailDistance);
 }
 
-void Renderer::setWaters(gl::Program& p) {
+const WaterSurface& Renderer::nearestWater(const Vec3& eye) const {
+    const auto& waters = scene_->waters;
+    std::size_t best = 0;
+    float bestDistance = 1e30f;
+    for (std::size_t i = 0; i < waters.size(); ++i) {
+        const Vec4& b = waters[i].box;
+        const float dx = std::max({b.x - eye.x, 0.0f, eye.x - b.z});
+        const float dz = std::max({b.y - eye.z, 0.0f, eye.z - b.w});
+        if (dx * dx + dz * dz < bestDistance) {
+            bestDistance = dx * dx + dz * dz;
+            best = i;
+        }
+    }
+    return waters[best];
+}
+
+void Renderer::setWaters(gl::Program& p, const Vec3& eye) {
     static constexpr const char* kBox[] = {"uWaterBox[0]", "uWaterBox[1]", "uWaterBox[2]",
                                            "uWaterBox[3]"};
     static constexpr const char* kLevel[] = {"uWaterLevel[0]", "uWaterLevel[1]", "uWaterLevel[2]",
                                              "uWaterLevel[3]"};
-    static constexpr const char* kColour[] = {"uWaterColour[0]", "uWaterColour[1]",
-                                              "uWaterColour[2]", "uWaterColour[3]"};
     const auto& waters = scene_->waters;
     p.set("uWaterCount", static_cast<int>(waters.size()));
     for (std::size_t i = 0; i < waters.size(); ++i) {
         p.set(kBox[i], waters[i].box);
         p.set(kLevel[i], waters[i].level);
-        p.set(kColour[i], waters[i].colour);
     }
+    if (!waters.empty()) p.set("uWaterColour", nearestWater(eye).colour);
 }
 
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
@@ -288,7 +302,7 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     gl_.apply(pass::kOpaque);
     gl_.useProgram(mesh);
     setLighting(mesh, eye);
-    setWaters(mesh);
+    setWaters(mesh, eye);
     mesh.set("uViewProj", viewProj);
     auto& visible = frame_.visible;
     visible.clear();

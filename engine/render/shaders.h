@@ -64,7 +64,8 @@ precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColour;
-// Per instance: model matrix, normal matrix, colour and whether it takes shadows.
+// Per instance: model matrix, normal matrix, colour, and whether it takes shadows (1) plus
+// whether it reaches near water (2).
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormal;
 layout(location = 10) in vec4 iColour;
@@ -75,16 +76,13 @@ uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
 uniform vec3 uSunDir;
 uniform vec3 uCameraPos;
-uniform float uGroundScale;  // detail repeats per metre
 // Water surfaces near the ground: box (x0, z0, x1, z1) and height.
 uniform vec4 uWaterBox[4];
 uniform float uWaterLevel[4];
 uniform int uWaterCount;
 out vec3 vColour;
-out vec4 vGround;     // detail weights
-out vec2 vGroundUV;   // world x, z in detail repeats
-out float vWater;     // metres under the water's surface here (negative: above it)
-flat out float vWaterIndex;
+out vec4 vGround;  // detail weights
+out float vWater;  // metres under the water's surface here (negative: above it)
 out vec3 vShade;  // sun on the front, sun on the back, sky light on the front
 out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
@@ -98,28 +96,24 @@ void main() {
     float d = dot(n, uSunDir);
     vColour = aColour * iColour.rgb;
     vAlpha = iColour.a;
-    vReceive = iReceive;
+    vReceive = iReceive >= 2.0 ? iReceive - 2.0 : iReceive;
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
     vGround = aGround;
-    vGroundUV = world.xz * uGroundScale;
     // Away from every water box the depth is held a metre above any surface, so a face
-    // reaching across a box's edge never interpolates through the shore band.
+    // reaching across a box's edge never interpolates through the shore band. Only what
+    // reaches near water looks (the instance says so).
     float water = -10.0;
-    float index = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= uWaterCount) break;
-        vec4 b = uWaterBox[i];
-        float depth = uWaterLevel[i] - world.y;
-        bool inside = world.x > b.x && world.x < b.z && world.z > b.y && world.z < b.w;
-        float here = inside ? depth : min(depth, -1.0);
-        if (here > water) {
-            water = here;
-            index = float(i);
+    if (iReceive >= 2.0) {
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uWaterCount) break;
+            vec4 b = uWaterBox[i];
+            float depth = uWaterLevel[i] - world.y;
+            bool inside = world.x > b.x && world.x < b.z && world.z > b.y && world.z < b.w;
+            water = max(water, inside ? depth : min(depth, -1.0));
         }
     }
     vWater = water;
-    vWaterIndex = index;
     // The sun's projection is orthographic: no divide needed, and it interpolates exactly.
     vLight = (uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
     gl_Position = uViewProj * world;
@@ -133,9 +127,7 @@ in vec3 vShade;
 in vec3 vLight;
 in vec3 vEye;
 in vec4 vGround;
-in vec2 vGroundUV;
 in float vWater;
-flat in float vWaterIndex;
 flat in float vAlpha;
 flat in float vReceive;
 uniform int uMode;  // 0 lit, 1 unlit, 2 emissive, 4 lit ground
@@ -149,7 +141,9 @@ uniform float uSoftShadowDistance;
 uniform float uGroundDetailDistance;
 uniform highp sampler2DShadow uShadowMap;
 uniform sampler2D uGroundDetail;
-uniform vec3 uWaterColour[4];
+uniform float uGroundScale;  // detail repeats per metre
+uniform vec3 uCameraPos;
+uniform vec3 uWaterColour;   // of the water nearest the camera
 out vec4 fragColour;
 void main() {
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
@@ -158,7 +152,8 @@ void main() {
     if (uMode == 4 && dot(vEye, vEye) < uGroundDetailDistance * uGroundDetailDistance) {
         // Each pattern of the detail texture lightens or darkens by its weight here. Farther
         // out its mipmaps average to grey anyway, so those pixels skip the lookup.
-        float d = dot(vGround, texture(uGroundDetail, vGroundUV) - vec4(0.5)) * 2.0;
+        vec2 uv = (vEye.xz + uCameraPos.xz) * uGroundScale;
+        float d = dot(vGround, texture(uGroundDetail, uv) - vec4(0.5)) * 2.0;
         base *= 1.0 + d;
     }
     vec3 c = base;
@@ -168,15 +163,16 @@ void main() {
         if (vReceive > 0.5 && ndl > 0.0 && uShadowsOn > 0.5 && p.x > 0.0 && p.x < 1.0 &&
             p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
         {
-            // Near the camera four filtered taps a texel apart (a soft edge over about two
-            // texels, no stair steps); farther one tap, where a texel is a pixel or less.
+            // Near the camera three filtered taps on a circle of a texel (a soft edge over
+            // about two texels in every direction, no stair steps); farther one tap, where a
+            // texel covers few pixels.
             float z = p.z - 0.0008;
             if (dot(vEye, vEye) < uSoftShadowDistance * uSoftShadowDistance) {
                 float t = uShadowTexel;
-                shadow = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -0.5 * t), z)) +
-                                 texture(uShadowMap, vec3(p.xy + vec2(t, 0.5 * t), z)) +
-                                 texture(uShadowMap, vec3(p.xy + vec2(0.5 * t, -t), z)) +
-                                 texture(uShadowMap, vec3(p.xy + vec2(-0.5 * t, t), z)));
+                shadow = (texture(uShadowMap, vec3(p.xy + vec2(0.0, t), z)) +
+                          texture(uShadowMap, vec3(p.xy + vec2(0.866 * t, -0.5 * t), z)) +
+                          texture(uShadowMap, vec3(p.xy + vec2(-0.866 * t, -0.5 * t), z))) /
+                         3.0;
             } else {
                 shadow = texture(uShadowMap, vec3(p.xy, z));
             }
@@ -187,8 +183,7 @@ void main() {
     if (vWater > -0.3 && uMode != 1) {
         // The shore: ground darkens as it gets wet, a line of foam where it meets the water,
         // and under the surface it fades into the water's colour with depth.
-        int w = int(vWaterIndex + 0.5);
-        vec3 water = uWaterColour[w] * (uAmbient + uSunColour * 0.45);
+        vec3 water = uWaterColour * (uAmbient + uSunColour * 0.45);
         c *= 1.0 - 0.38 * smoothstep(-0.3, 0.0, vWater);
         c = mix(c, water, clamp(vWater * 0.7, 0.0, 0.85));
         float foam = 1.0 - smoothstep(0.0, 0.07, abs(vWater + 0.03));

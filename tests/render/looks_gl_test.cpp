@@ -139,7 +139,7 @@ TEST_F(LooksGL, GroundOfEveryKindHasDetailUpClose) {
 TEST_F(LooksGL, ShadowEdgesAreSoftOverSeveralTexels) {
     sun({60, 0, 0});  // shining north and down: the wall's shadow falls north of it
     const float halfHeight = 2.0f;
-    cameraAbove(20, halfHeight, {0, 0, 3});
+    cameraAbove(8, halfHeight, {0, 0, 3});
     mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.8f, 0.8f, 0.8f, 1})->castShadows = false;
     mesh("Wall", "box", {0, 1.5f, 0}, {30, 3, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
     const Picture p = draw();
