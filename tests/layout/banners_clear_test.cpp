@@ -129,6 +129,24 @@ std::size_t firstShown(const std::vector<engine::UIItem>& items, const Screen& s
     return first;
 }
 
+// The stage hint costs the player no time (the clock runs under it): it keeps off the road
+// ahead and the vehicle, the middle of the screen, and off the driving controls.
+std::string hintInTheWay(const std::vector<engine::UIItem>& items, const Screen& s) {
+    const engine::Rect road{s.w * 0.35f, s.h * 0.3f, s.w * 0.3f, s.h * 0.7f};
+    std::ostringstream out;
+    for (const engine::UIItem& hint : items) {
+        const engine::Object* canvas = hint.object->parent();
+        if (!canvas || canvas->name() != "Hints" || canvas->parent()) continue;
+        if (meets(hint.rect, road)) out << "\n  " << hint.object->path() << " is over the road";
+        for (const engine::UIItem& it : items) {
+            const engine::Object* p = it.object->parent();
+            if (p && p->name() == "ControllerCanvas" && !p->parent() && meets(hint.rect, it.rect))
+                out << "\n  " << hint.object->path() << " meets " << it.object->path();
+        }
+    }
+    return out.str();
+}
+
 class BannersClear : public testing::Test {
 protected:
     BannersClear() {
@@ -180,6 +198,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             }
             EXPECT_GT(checked, 0);
             EXPECT_EQ(problems.str(), "");
+            EXPECT_EQ(hintInTheWay(items, s), "");
         }
         engine.input().setScreenSize({1280, 720});
         engine.ui().setDensity(1);

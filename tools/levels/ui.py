@@ -40,13 +40,16 @@ HINTS = [  # field, dismissal, text
 
 
 def hint_panel(field, op, title, text):
-    return keep(panel(field, (0.5, 1), (0.5, 1), (0, -16), (600, 150), "#14202cdd", 18, [
-        obj("Icon", comps=[rect((0, 0), (0, 0), (18, 18), (44, 44)),
+    """The stage hint: a compact card at the right, between the pause button and the pedals,
+    clear of the vehicle and the road ahead; the clock runs and the vehicle drives while it is
+    up, and Go (48 dp on a phone) puts it away."""
+    return keep(panel(field, (1, 0.5), (1, 0.5), (-16, -72), (420, 256), "#14202cdd", 18, [
+        obj("Icon", comps=[rect((0, 0), (0, 0), (16, 14), (40, 40)),
                            image("#ffd21f", icon="info", target=False)]),
-        label("Title", (74, 14), (400, 48), title, 30, "#ffd21f", "Left", True, (0, 0), (0, 0)),
-        label("Task", (22, 62), (420, 76), text, 20, "#ffffff", "Left", False, (0, 0), (0, 0)),
-        button("OK", (-16, -14), (130, 48), "Go!", [GM + op], "#3aa655", anchor=(1, 1),
-               pivot=(1, 1)),
+        label("Title", (66, 12), (340, 44), title, 28, "#ffd21f", "Left", True, (0, 0), (0, 0)),
+        label("Task", (18, 60), (388, 90), text, 24, "#ffffff", "Left", False, (0, 0), (0, 0)),
+        button("OK", (-14, -14), (150, 92), "Go!", [GM + op], "#3aa655", anchor=(1, 1),
+               pivot=(1, 1), font=30),
     ], active=False))
 
 
