@@ -6,6 +6,7 @@
 #include "presentation/fish_movements.h"
 #include "presentation/mouse_look.h"
 #include "presentation/underwater_effect.h"
+#include "presentation/water/water_splash.h"
 #include "presentation/water/water_surface.h"
 
 namespace presentation {
@@ -19,6 +20,7 @@ void registerComponents() {
     r.add<MouseLook_2>("MouseLook_2");
     r.add<LookAt>("LookAt");
     r.add<WaterSurface>("WaterSurface");
+    r.add<WaterSplash>("WaterSplash");
 }
 
 }  // namespace presentation

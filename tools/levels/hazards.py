@@ -12,6 +12,18 @@ from .builders import at, box_col, mesh, obj
 # the bank, over the body of the highest vehicle (the green tractor's body starts 1 m up).
 
 HAZARD_TOP = 1.2  # world height of the top of the water walls
+
+
+def splash(hazard):
+    """Spray where a vehicle meets the water: a wide burst of drops thrown up and out and
+    falling back, put where the vehicle touched the wall. Wide, so it shows either side of
+    the failed card that opens at once."""
+    hazard["components"].append({"type": "WaterSplash", "splash": "Splash", "seconds": 0.3})
+    hazard["children"] = hazard.get("children", []) + [obj("Splash", comps=[{
+        "type": "ParticleSystem", "emitting": False, "rate": 700, "lifetime": 1.3,
+        "speed": 10, "size": 0.8, "colour": "#f2faffff", "colourEnd": "#9fd3ff00",
+        "gravity": 9.8, "spread": 60, "maxParticles": 240}])]
+    return hazard
 BRIDGE_GAP = 4.6  # half the gap a water wall leaves at a bridge (its rails stand at 4.2)
 
 
@@ -25,27 +37,28 @@ def river_hazard():
         x1 = cuts[i + 1] - (BRIDGE_GAP if i + 1 < len(cuts) - 1 else 0.0)
         cols.append(box_col((x1 - x0, HAZARD_TOP - bed, 2 * half),
                             ((x0 + x1) / 2, (HAZARD_TOP + bed) / 2, 0)))
-    return obj("RiverSurface", [0, 0, RIVER_Z], comps=cols + [{"type": "waterhit"}])
+    return splash(obj("RiverSurface", [0, 0, RIVER_Z], comps=cols + [{"type": "waterhit"}]))
 
 
 def pond_hazard():
     """The pond of level 17: a round wall just inside its shore (the water meets it 19.4 m
     out)."""
     bed, radius = -3.4, 19.0
-    return obj("PondSurface", [POND[0], 0, POND[1]],
-               comps=[{"type": "CylinderCollider", "radius": radius,
-                       "height": round(HAZARD_TOP - bed, 3),
-                       "center": r3((0, (HAZARD_TOP + bed) / 2, 0))},
-                      {"type": "waterhit"}])
+    return splash(obj("PondSurface", [POND[0], 0, POND[1]],
+                      comps=[{"type": "CylinderCollider", "radius": radius,
+                              "height": round(HAZARD_TOP - bed, 3),
+                              "center": r3((0, (HAZARD_TOP + bed) / 2, 0))},
+                             {"type": "waterhit"}]))
 
 
 def ditch_hazard():
     """The ditch of level 3, walled along its whole length: the truck's wheels span its water,
     its body does not."""
     bed, half = -1.4, 2.8
-    return obj("DitchSurface", [-105, 0, DITCH_Z],
-               comps=[box_col((90, HAZARD_TOP - bed, 2 * half), (0, (HAZARD_TOP + bed) / 2, 0)),
-                      {"type": "waterhit"}])
+    return splash(obj("DitchSurface", [-105, 0, DITCH_Z],
+                      comps=[box_col((90, HAZARD_TOP - bed, 2 * half),
+                                     (0, (HAZARD_TOP + bed) / 2, 0)),
+                             {"type": "waterhit"}]))
 
 
 def rate_sign(x, z, yaw):

@@ -309,8 +309,9 @@ def build_l17(L):
     return parts, "Woodpile", "CottageGate"
 
 
+# The start stands clear of the trolley park, so no parked trolley fills the chase camera's view.
 level(17, "firewood",
-      [(-20, -44), (-30, -44), (-40, -44), (-70, -44), (-110, -44), (-145, -42), (-162, -30),
+      [(-27, -44), (-33, -44), (-40, -44), (-70, -44), (-110, -44), (-145, -42), (-162, -30),
        (-166, -10), (-168, 10), (-180, 24), (-190, 30), (-192.5, 31)],
       build_l17, 50)
 
