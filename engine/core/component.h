@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ids.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -16,10 +17,13 @@ class Routine;
 class StateHash;
 class Transform;
 
-// The other side of a trigger entry: the object that owns the other collider.
+// The other side of a trigger entry or exit: the object that owns the other collider. At an
+// exit the other side may be gone (destroyed, or switched off): then `other` is null and only
+// its id says who left.
 struct TriggerInfo {
     Object* other = nullptr;
     Component* otherCollider = nullptr;  // null when a scenario delivers the entry
+    ObjectId otherId;
 };
 
 struct ContactPoint {
@@ -27,20 +31,24 @@ struct ContactPoint {
     Vec3 normal{0, 1, 0};
 };
 
-// The other side of a contact start: the object that carries the other physical body.
+// The other side of a contact start or end: the object that carries the other physical body.
+// At an end `points` is empty, and `other` is null when that side is gone (its id remains).
 struct ContactInfo {
     Object* other = nullptr;
     std::vector<ContactPoint> points;
+    ObjectId otherId;
 };
 
 class Component {
 public:
     Component() = default;
-    virtual ~Component() = default;
+    virtual ~Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
     Object& object() const { return *object_; }
+    // Names this component for its life only; Engine::component() resolves it while it lasts.
+    ComponentId id() const { return id_; }
     Transform& transform() const;
     Engine& engine() const;
     const ComponentInfo& info() const { return *info_; }
@@ -76,12 +84,15 @@ private:
     virtual void update() {}
     virtual void lateUpdate() {}
     virtual void onTriggerEnter(const TriggerInfo&) {}
+    virtual void onTriggerExit(const TriggerInfo&) {}
     virtual void onContactStart(const ContactInfo&) {}
+    virtual void onContactEnd(const ContactInfo&) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
     Object* object_ = nullptr;
     const ComponentInfo* info_ = nullptr;
+    ComponentId id_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -255,6 +255,7 @@ void Engine::forgetComponent(Component& c) {
     if (c.awoken_) c.onDestroy();
     scheduler_.drop(c);
     c.destroyed_ = true;
+    componentIds_.remove(c.id_);
 }
 
 void Engine::destroyNow(Object& o) {
@@ -305,22 +306,59 @@ void Engine::deliverTrigger(Object& trigger, Object& other, Component* triggerCo
     if (!takesPart(trigger, triggerCollider) || !takesPart(other, otherCollider)) return;
     for (std::size_t i = 0; i < trigger.components_.size(); ++i) {
         Component* c = trigger.components_[i].get();
-        if (c->live()) c->onTriggerEnter({&other, otherCollider});
+        if (c->live()) c->onTriggerEnter({&other, otherCollider, other.id()});
     }
     for (std::size_t i = 0; i < other.components_.size(); ++i) {
         Component* c = other.components_[i].get();
-        if (c->live()) c->onTriggerEnter({&trigger, triggerCollider});
+        if (c->live()) c->onTriggerEnter({&trigger, triggerCollider, trigger.id()});
     }
+}
+
+namespace {
+// The side of an ending pair as it is now: null when it went or no longer takes part.
+Object* stillThere(Engine& e, ObjectId id, ComponentId collider) {
+    Object* o = e.object(id);
+    Component* c = collider ? e.component(collider) : nullptr;
+    if (!o || o->leaving() || !o->activeInHierarchy()) return nullptr;
+    if (collider && (!c || !c->live())) return nullptr;
+    return o;
+}
+
+template <class Hook>
+void tellLive(Object* o, Hook&& hook) {
+    if (!o) return;
+    for (std::size_t i = 0; i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if (c->live()) hook(*c);
+    }
+}
+}  // namespace
+
+void Engine::deliverTriggerExit(ObjectId trigger, ObjectId other, ComponentId triggerCollider,
+                                ComponentId otherCollider) {
+    Object* t = stillThere(*this, trigger, triggerCollider);
+    Object* o = stillThere(*this, other, otherCollider);
+    Component* tc = t ? component(triggerCollider) : nullptr;
+    Component* oc = o ? component(otherCollider) : nullptr;
+    tellLive(t, [&](Component& c) { c.onTriggerExit({o, oc, other}); });
+    tellLive(o, [&](Component& c) { c.onTriggerExit({t, tc, trigger}); });
+}
+
+void Engine::deliverContactEnd(ObjectId a, ObjectId b) {
+    Object* oa = stillThere(*this, a, {});
+    Object* ob = stillThere(*this, b, {});
+    tellLive(oa, [&](Component& c) { c.onContactEnd({ob, {}, b}); });
+    tellLive(ob, [&](Component& c) { c.onContactEnd({oa, {}, a}); });
 }
 
 void Engine::deliverContact(Object& a, Object& b, const std::vector<ContactPoint>& points) {
     if (!takesPart(a, nullptr) || !takesPart(b, nullptr)) return;
-    ContactInfo forA{&b, points};
+    ContactInfo forA{&b, points, b.id()};
     for (std::size_t i = 0; i < a.components_.size(); ++i) {
         Component* c = a.components_[i].get();
         if (c->live()) c->onContactStart(forA);
     }
-    ContactInfo forB{&a, points};
+    ContactInfo forB{&a, points, a.id()};
     for (auto& p : forB.points)
         p.normal = -p.normal;
     for (std::size_t i = 0; i < b.components_.size(); ++i) {
@@ -332,6 +370,7 @@ void Engine::deliverContact(Object& a, Object& b, const std::vector<ContactPoint
 // ---- the frame -----------------------------------------------------------------------------
 
 void Engine::registerComponent(Component* c) {
+    c->id_ = componentIds_.add(c);
     components_.push_back(c);
 }
 

@@ -53,6 +53,13 @@ public:
     static Engine& get();
     static Engine* tryGet();
 
+    // Ids with a generation for objects and components (ids.h), and what they name while it
+    // lasts: null once it is destroyed.
+    IdTable<Object>& objectIds() { return objectIds_; }
+    IdTable<Component>& componentIds() { return componentIds_; }
+    Object* object(ObjectId id) const { return objectIds_.get(id); }
+    Component* component(ComponentId id) const { return componentIds_.get(id); }
+
     Time& time() { return time_; }
     Store& store() { return *store_; }
     void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
@@ -124,6 +131,11 @@ public:
     void deliverTrigger(Object& trigger, Object& other, Component* triggerCollider = nullptr,
                         Component* otherCollider = nullptr);
     void deliverContact(Object& a, Object& b, const std::vector<ContactPoint>& points = {});
+    // The ends, by id: each side that is still live hears of it, with the other side as it
+    // is now (null when it went; its id says who it was).
+    void deliverTriggerExit(ObjectId trigger, ObjectId other, ComponentId triggerCollider = {},
+                            ComponentId otherCollider = {});
+    void deliverContactEnd(ObjectId a, ObjectId b);
 
     // One frame of `unscaledDelta` seconds.
     void frame(float unscaledDelta);
@@ -152,6 +164,9 @@ private:
     template <class F>
     void eachLive(F&& f);
 
+    // First, so they outlive every object and component the engine's members own.
+    IdTable<Object> objectIds_;
+    IdTable<Component> componentIds_;
     Time time_;
     std::unique_ptr<Store> store_;
     SceneManager scenes_;

@@ -81,9 +81,14 @@ void Transform::lookAt(const Vec3& target, const Vec3& up) {
 // ---- Object --------------------------------------------------------------------------------
 
 Object::Object(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(*this) {}
+    : engine_(engine),
+      id_(engine.objectIds().add(this)),
+      name_(std::move(name)),
+      transform_(*this) {}
 
-Object::~Object() = default;
+Object::~Object() {
+    engine_.objectIds().remove(id_);
+}
 
 void Object::setActive(bool active) {
     if (activeSelf_ == active) return;
@@ -230,14 +235,21 @@ bool Object::leaving() const {
 
 void Object::markDestroyed() {
     destroyed_ = true;
+    engine_.objectIds().remove(id_);  // gone for the game at once, though its memory stays
     activeInHierarchy_ = false;
-    for (auto& c : components_)
+    for (auto& c : components_) {
         c->destroyed_ = true;
+        engine_.componentIds().remove(c->id_);
+    }
     for (auto& c : children_)
         c->markDestroyed();
 }
 
 // ---- Component -----------------------------------------------------------------------------
+
+Component::~Component() {
+    if (object_) object_->engine().componentIds().remove(id_);
+}
 
 Transform& Component::transform() const {
     return object_->transform();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ids.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -89,6 +90,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     Engine& engine() const { return engine_; }
+    // Names this object for its life only; Engine::object() resolves it while it lasts.
+    ObjectId id() const { return id_; }
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
@@ -142,6 +145,7 @@ public:
 private:
     friend class Engine;
     Engine& engine_;
+    ObjectId id_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;

@@ -3,7 +3,8 @@
 // Colliders on an object with a RigidBody, or on its children that have no body of their own,
 // form that body's compound shape. Colliders with no body up the parent chain are static. The
 // PhysicsSystem steps the world once per fixed step, writes dynamic bodies back to their
-// transforms, and then delivers trigger entries and contact starts through the Engine.
+// transforms, and then delivers trigger entries and exits and contact starts and ends through
+// the Engine, each found by comparing the step's touching pairs with the last step's.
 // Nothing outside this folder sees a Bullet type.
 #pragma once
 

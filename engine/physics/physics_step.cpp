@@ -141,16 +141,27 @@ void PhysicsSystem::Impl::findTriggerEntries(bool triggersMoved) {
                     Overlap cb;
                     world.contactPairTest(&g, &probe, cb);
                     if (!cb.hit) continue;
-                    triggerPairsNow.emplace_back(t->id, s->id);
-                    if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(),
-                                            std::make_pair(t->id, s->id)))
-                        triggerEvents.push_back({t->c, s->c});
+                    const TriggerPair pair{t->id,
+                                           s->id,
+                                           t->c->id(),
+                                           s->c->id(),
+                                           t->c->object().id(),
+                                           s->c->object().id()};
+                    triggerPairsNow.push_back(pair);
+                    if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(), pair))
+                        triggerEvents.push_back({pair.triggerCollider, pair.solidCollider,
+                                                 pair.triggerObject, pair.solidObject});
                 }
             }
         }
     std::sort(triggerPairsNow.begin(), triggerPairsNow.end());
     triggerPairsNow.erase(std::unique(triggerPairsNow.begin(), triggerPairsNow.end()),
                           triggerPairsNow.end());
+    // A pair no longer touching has ended: the body left, or either side went.
+    findEnds(triggerPairs, triggerPairsNow, [this](const TriggerPair& p) {
+        triggerEvents.push_back(
+            {p.triggerCollider, p.solidCollider, p.triggerObject, p.solidObject, true});
+    });
     std::swap(triggerPairs, triggerPairsNow);
 }
 
@@ -171,38 +182,53 @@ void PhysicsSystem::Impl::findContactStarts() {
         if (points.empty()) continue;
         auto* a = static_cast<Body*>(oa->getUserPointer());
         auto* b = static_cast<Body*>(ob->getUserPointer());
-        std::pair<std::uint64_t, std::uint64_t> key{std::min(a->id, b->id), std::max(a->id, b->id)};
+        const ObjectId ia = a->key->id(), ib = b->key->id();
+        const ContactPair key{std::min(a->id, b->id), std::max(a->id, b->id), ia, ib};
         contactPairsNow.push_back(key);
         if (std::binary_search(contactPairs.begin(), contactPairs.end(), key)) continue;
         bool merged = false;
         for (auto& e : contactEvents)
-            if ((e.a == a->key && e.b == b->key) || (e.a == b->key && e.b == a->key)) {
+            if ((e.a == ia && e.b == ib) || (e.a == ib && e.b == ia)) {
                 e.points.insert(e.points.end(), points.begin(), points.end());
                 merged = true;
             }
-        if (!merged) contactEvents.push_back({a->key, b->key, std::move(points)});
+        if (!merged) contactEvents.push_back({ia, ib, std::move(points)});
     }
     std::sort(contactPairsNow.begin(), contactPairsNow.end());
     contactPairsNow.erase(std::unique(contactPairsNow.begin(), contactPairsNow.end()),
                           contactPairsNow.end());
+    findEnds(contactPairs, contactPairsNow, [this](const ContactPair& p) {
+        contactEvents.push_back({p.a, p.b, {}, true});
+    });
     std::swap(contactPairs, contactPairsNow);
 }
 
 void PhysicsSystem::Impl::deliver() {
-    // Handlers may switch objects off or destroy them: test each side before each call.
+    // Handlers may switch objects off or destroy them: each side is found again by its id
+    // before each call, and one that went resolves to nothing.
     auto triggers = std::move(triggerEvents);
     triggerEvents.clear();
     auto contacts = std::move(contactEvents);
     contactEvents.clear();
     for (auto& e : triggers) {
-        if (!e.trigger || !e.other || !e.trigger->live() || !e.other->live()) continue;
-        engine.deliverTrigger(e.trigger->object(), e.other->object(), e.trigger, e.other);
+        if (e.exit) {
+            engine.deliverTriggerExit(e.triggerObject, e.otherObject, e.trigger, e.other);
+            continue;
+        }
+        Component* t = engine.component(e.trigger);
+        Component* o = engine.component(e.other);
+        if (!t || !o || !t->live() || !o->live()) continue;
+        engine.deliverTrigger(t->object(), o->object(), t, o);
     }
     for (auto& e : contacts) {
-        if (e.a->destroyed() || e.b->destroyed() || !e.a->activeInHierarchy() ||
-            !e.b->activeInHierarchy())
+        if (e.end) {
+            engine.deliverContactEnd(e.a, e.b);
             continue;
-        engine.deliverContact(*e.a, *e.b, e.points);
+        }
+        Object* a = engine.object(e.a);
+        Object* b = engine.object(e.b);
+        if (!a || !b || !a->activeInHierarchy() || !b->activeInHierarchy()) continue;
+        engine.deliverContact(*a, *b, e.points);
     }
 }
 

@@ -112,14 +112,37 @@ struct PhysicsSystem::Impl {
         Object* key;
     };
 
+    // Events hold ids, not pointers: a handler earlier in the delivery may destroy what a
+    // later event names, and a destroyed one's id resolves to nothing, even if its slot has
+    // gone to a new object since.
     struct TriggerEvent {
-        Collider* trigger;
-        Collider* other;
+        ComponentId trigger, other;
+        ObjectId triggerObject, otherObject;
+        bool exit = false;
     };
     struct ContactEvent {
-        Object* a;
-        Object* b;
+        ObjectId a, b;
         std::vector<ContactPoint> points;
+        bool end = false;
+    };
+    // A touching pair as last seen, by its records' ids (sorted by them), and who it was
+    // between, so its end can be told when either side has gone.
+    struct TriggerPair {
+        std::uint64_t trigger, solid;
+        ComponentId triggerCollider, solidCollider;
+        ObjectId triggerObject, solidObject;
+        bool operator<(const TriggerPair& o) const {
+            return trigger != o.trigger ? trigger < o.trigger : solid < o.solid;
+        }
+        bool operator==(const TriggerPair& o) const {
+            return trigger == o.trigger && solid == o.solid;
+        }
+    };
+    struct ContactPair {
+        std::uint64_t lo, hi;
+        ObjectId a, b;
+        bool operator<(const ContactPair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+        bool operator==(const ContactPair& o) const { return lo == o.lo && hi == o.hi; }
     };
 
     // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, 4.4 MiB
@@ -162,8 +185,8 @@ struct PhysicsSystem::Impl {
     const Scene* lastScene = nullptr;
     std::uint64_t nextId = 1;
 
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs, triggerPairsNow;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> contactPairs, contactPairsNow;
+    std::vector<TriggerPair> triggerPairs, triggerPairsNow;
+    std::vector<ContactPair> contactPairs, contactPairsNow;
     std::vector<TriggerEvent> triggerEvents;
     btCollisionObject probe;  // stands for one solid collider alone in the trigger tests
     std::vector<ContactEvent> contactEvents;
@@ -227,6 +250,17 @@ struct PhysicsSystem::Impl {
     bool moveTriggers();
     void findTriggerEntries(bool triggersMoved);
     void findContactStarts();
+    // Calls `ended` for each pair of the sorted `was` that the sorted `now` no longer holds.
+    template <class Pair, class Ended>
+    static void findEnds(const std::vector<Pair>& was, const std::vector<Pair>& now,
+                         Ended&& ended) {
+        auto n = now.begin();
+        for (const Pair& p : was) {
+            while (n != now.end() && *n < p)
+                ++n;
+            if (n == now.end() || !(*n == p)) ended(p);
+        }
+    }
     void deliver();
     void step(float dt);
 

@@ -173,6 +173,20 @@ void contact(ScenarioStep& s) {
     s.engine().deliverContact(*a, *b, {{b->transform().position(), {0, 1, 0}}});
 }
 
+void exitTrigger(ScenarioStep& s) {
+    s.need(2);
+    Object* a = side(s, s.t[1].text);
+    Object* b = side(s, s.t[2].text);
+    s.engine().deliverTriggerExit(a->id(), b->id());
+}
+
+void contactEnd(ScenarioStep& s) {
+    s.need(2);
+    Object* a = side(s, s.t[1].text);
+    Object* b = side(s, s.t[2].text);
+    s.engine().deliverContactEnd(a->id(), b->id());
+}
+
 // The keys as the window names them; a name outside these is a typo no player could press.
 bool knownKey(const std::string& name) {
     static const std::set<std::string> named = {
@@ -345,6 +359,8 @@ void addBuiltinCommands(ScenarioRunner& r) {
     r.addCommand("spawn", spawn);
     r.addCommand("enter", enter);
     r.addCommand("contact", contact);
+    r.addCommand("exit", exitTrigger);
+    r.addCommand("contact-end", contactEnd);
     r.addCommand("key", key);
     r.addCommand("axis", axis);
     r.addCommand("tilt", tilt);

@@ -19,13 +19,17 @@ public:
     };
     std::vector<Entry> triggers;
     std::vector<engine::ContactInfo> contacts;
+    std::vector<engine::TriggerInfo> exits;
+    std::vector<engine::ContactInfo> ends;
     static void describe(engine::ComponentType<Recorder>&) {}
 
 private:
     void onTriggerEnter(const engine::TriggerInfo& t) override {
         triggers.push_back({t.other, t.otherCollider});
     }
+    void onTriggerExit(const engine::TriggerInfo& t) override { exits.push_back(t); }
     void onContactStart(const engine::ContactInfo& c) override { contacts.push_back(c); }
+    void onContactEnd(const engine::ContactInfo& c) override { ends.push_back(c); }
 };
 
 // Takes what it meets, once: destroys the other side of each trigger entry (a pickup) or of
@@ -369,6 +373,61 @@ TEST_F(PhysicsTest, ABodysVelocitiesAreInTheStateHash) {
     EXPECT_NE(still, moving);
     rb->setAngularVelocity({0, 0.5f, 0});
     EXPECT_NE(moving, engine::stateHash(engine));
+}
+
+// Every entry has its exit and every contact start its end: when the body drives out, when it
+// is lifted off, and when it is destroyed inside, told then by an id that a newcomer in the
+// same slot never answers to.
+TEST_F(PhysicsTest, EntriesAndStartsEndWhenTheBodyLeavesOrGoes) {
+    auto* zone = volume("Zone", {10, 0, 0}, {2, 4, 4});
+    auto* car = crate("Car", {0, 0, 0});
+    car->getComponent<engine::RigidBody>()->useGravity = false;
+    car->addComponent<Recorder>();
+    frames(2);
+    car->getComponent<engine::RigidBody>()->setVelocity({10, 0, 0});
+    frames(57);  // 0.95 s: inside, not yet through
+    auto& inZone = *zone->getComponent<Recorder>();
+    ASSERT_EQ(inZone.triggers.size(), 1u);
+    EXPECT_TRUE(inZone.exits.empty()) << "still inside";
+    frames(60);  // out the other side
+    ASSERT_EQ(inZone.exits.size(), 1u);
+    EXPECT_EQ(inZone.exits[0].other, car);
+    EXPECT_EQ(inZone.exits[0].otherId, car->id());
+    ASSERT_EQ(car->getComponent<Recorder>()->exits.size(), 1u);
+    EXPECT_EQ(car->getComponent<Recorder>()->exits[0].other, zone);
+
+    // Back in, and destroyed there: the zone hears that it left, by its id alone.
+    car->transform().setPosition({10, 0, 0});
+    car->getComponent<engine::RigidBody>()->setVelocity({0, 0, 0});
+    frames(3);
+    ASSERT_EQ(inZone.triggers.size(), 2u);
+    const engine::ObjectId gone = car->id();
+    engine.destroy(car);
+    frames(3);
+    ASSERT_EQ(inZone.exits.size(), 2u);
+    EXPECT_EQ(inZone.exits[1].other, nullptr);
+    EXPECT_EQ(inZone.exits[1].otherId, gone);
+    EXPECT_EQ(engine.object(gone), nullptr);
+    auto* next = crate("Next", {40, 20, 0});  // may take the gone one's slot, never its id
+    next->getComponent<engine::RigidBody>()->useGravity = false;
+    EXPECT_NE(next->id(), gone);
+    EXPECT_EQ(engine.object(gone), nullptr);
+    EXPECT_EQ(engine.object(next->id()), next);
+
+    // A box settles on the ground, then is lifted clear of it.
+    auto* g = ground();
+    g->addComponent<Recorder>();
+    auto* box = crate("Box", {20, 1.0f, 0});
+    frames(120);
+    auto& onGround = *g->getComponent<Recorder>();
+    ASSERT_EQ(onGround.contacts.size(), 1u);
+    EXPECT_TRUE(onGround.ends.empty());
+    box->transform().setPosition({20, 5, 0});
+    frames(2);
+    ASSERT_EQ(onGround.ends.size(), 1u);
+    EXPECT_EQ(onGround.ends[0].other, box);
+    EXPECT_EQ(onGround.ends[0].otherId, box->id());
+    EXPECT_TRUE(onGround.ends[0].points.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/core/log.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
 #include "tests/support/engine_fixture.h"
@@ -165,6 +166,32 @@ TEST_F(Runner, LayersAboveAddCommandsExpectationsAndHearMarks) {
     EXPECT_EQ(err, "ERROR t.scn:1: expect counter needs 1 argument(s)\n");
     EXPECT_EQ(play("bump 1\n"), 2) << "a runner without the layer does not know its command";
     EXPECT_EQ(err, "ERROR t.scn:1: unknown command bump\n");
+}
+
+// Logs the ends it hears, and who with ("gone" when the other side went).
+class EndListener final : public engine::Component {
+public:
+    static void describe(engine::ComponentType<EndListener>&) {}
+
+private:
+    static std::string who(const engine::Object* o) { return o ? o->name() : "gone"; }
+    void onTriggerExit(const engine::TriggerInfo& t) override {
+        engine::log("exit:" + who(t.other));
+    }
+    void onContactEnd(const engine::ContactInfo& c) override { engine::log("end:" + who(c.other)); }
+};
+
+TEST_F(Runner, ExitAndContactEndReachTheLiveSides) {
+    engine::Registry::global().add<EndListener>("EndListener");
+    EXPECT_EQ(play("load First\nspawn Zone EndListener\nspawn Body EndListener\nmark\n"
+                   "exit /Zone /Body\nexpect log-count 1 exit:Body\nexpect log exit:Zone\n"
+                   "contact-end /Zone tag:Car\nexpect log end:probe:Car\n"
+                   "deactivate /Body\nmark\nexit /Zone /Body\n"
+                   "expect log exit:gone\nexpect log-count 1 exit:gone\nexpect no-log exit:Zone\n"),
+              0)
+        << err;
+    EXPECT_EQ(play("exit /Zone\n"), 2);
+    EXPECT_EQ(err, "ERROR t.scn:1: exit needs 2 argument(s)\n");
 }
 
 }  // namespace
