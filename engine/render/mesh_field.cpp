@@ -60,11 +60,11 @@ MeshData makeStubble() {
         b.quad({w, 0, z0}, {0, top, z0}, {0, top, z1}, {w, 0, z1}, inside);
     }
     // Rows of stubs either side of the swath, their cut ends darker than the straw.
-    for (float x : {-0.44f, -0.37f, -0.3f, -0.23f, 0.23f, 0.3f, 0.37f, 0.44f})
-        for (int k = 0; k < 8; ++k) {
+    for (float x : {-0.43f, -0.33f, -0.23f, 0.23f, 0.33f, 0.43f})
+        for (int k = 0; k < 6; ++k) {
             const float shade = 0.45f + 0.25f * jitter(h);
             b.colour = rgb(shade, shade, shade);
-            const float z = -0.47f + k * 0.125f + 0.04f * jitter(h);
+            const float z = -0.45f + k * 0.17f + 0.04f * jitter(h);
             b.frustum({x + 0.015f * jitter(h), 0, z}, 0.012f, 0.009f, 0.12f + 0.06f * jitter(h), 3,
                       false);
         }

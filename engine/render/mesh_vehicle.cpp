@@ -49,8 +49,7 @@ void lug(Builder& b, float angle, float width, float slant, float y0, float y1, 
     b.quad(p[4], p[5], p[6], p[7], centre);  // the face that meets the ground
     b.quad(p[0], p[1], p[5], p[4], centre);
     b.quad(p[3], p[2], p[6], p[7], centre);
-    b.quad(p[0], p[3], p[7], p[4], centre);
-    b.quad(p[1], p[2], p[6], p[5], centre);
+    // The lug's short ends are a few centimetres of rubber: left out.
 }
 
 }  // namespace
@@ -58,25 +57,23 @@ void lug(Builder& b, float angle, float width, float slant, float y0, float y1, 
 MeshData makeWheel() {
     Builder b;
     const float half = 0.25f, shoulder = 0.22f, body = 0.44f, side = 0.4f;
-    const int segments = 20;
+    const int segments = 16;
     // The carcass: a drum whose shoulders round down to the sidewalls.
     b.colour = rgb(0.72f, 0.72f, 0.72f);
     b.frustum({0, -shoulder, 0}, body, body, 2 * shoulder, segments, false);
     b.frustum({0, -half, 0}, side, body, half - shoulder, segments, false);
     b.frustum({0, shoulder, 0}, body, side, half - shoulder, segments, false);
-    // Sidewalls round a hole the rim fills (a hub a little over half the tyre's size), and
-    // the rim's bed set deep inside, for a wheel shown without one.
+    // Sidewalls round a hole the rim's barrel plugs (a hub a little over half the tyre's
+    // size), and the rim's bed set inside it, for a wheel shown without one.
     b.colour = rgb(0.62f, 0.62f, 0.62f);
     const float bead = 0.26f, bed = 0.1f;
     for (float s : {-1.0f, 1.0f}) {
         annulus(b, s * half, bead, side, segments, {0, 0, 0});
         annulus(b, s * bed, 0, bead, segments, {0, 0, 0});
     }
-    bore(b, bed, half, bead, segments);
-    bore(b, -half, -bed, bead, segments);
     // Chevron lugs, the two halves staggered by half a pitch, as on a tractor's drive tyres.
     b.colour = rgb(0.9f, 0.9f, 0.9f);
-    const int lugs = 16;
+    const int lugs = 12;
     const float pitch = 2 * kPi / lugs;
     for (int i = 0; i < lugs; ++i) {
         const float a = pitch * i;
@@ -90,7 +87,7 @@ MeshData makeWheel() {
 
 MeshData makeHub() {
     Builder b;
-    const int segments = 16;
+    const int segments = 12;
     const float lip = 0.4f, dish = 0.36f;
     b.colour = rgb(0.85f, 0.85f, 0.85f);
     b.frustum({0, -0.5f, 0}, 0.5f, 0.5f, 1.0f, segments, false);
@@ -106,13 +103,13 @@ MeshData makeHub() {
         b.colour = rgb(0.95f, 0.95f, 0.95f);
         const float boss = 0.5f - dish;
         if (s > 0) {
-            b.frustum({0, dish, 0}, 0.17f, 0.12f, boss, 8);
+            b.frustum({0, dish, 0}, 0.17f, 0.12f, boss, 6);
         } else {
-            b.frustum({0, -0.5f, 0}, 0.12f, 0.17f, boss, 8);
+            b.frustum({0, -0.5f, 0}, 0.12f, 0.17f, boss, 6);
         }
         b.colour = rgb(0.4f, 0.4f, 0.4f);
-        for (int k = 0; k < 6; ++k) {
-            const Vec3 at = around(0.26f, 2 * kPi * k / 6, s * (dish + 0.035f));
+        for (int k = 0; k < 5; ++k) {
+            const Vec3 at = around(0.26f, 2 * kPi * k / 5, s * (dish + 0.035f));
             b.box(at, {0.07f, 0.07f, 0.07f});
         }
     }

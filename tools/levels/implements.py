@@ -26,6 +26,11 @@ class Frame:
         return obj(name, [x, h - self.cargo_h, z - self.cargo_z], rot, scale,
                    comps=[mesh(shape, colour)])
 
+    def hub(self, name, x, h, z, scale, colour):
+        """A wheel's rim: it sits in the tyre's own shadow, so it casts none."""
+        return obj(name, [x, h - self.cargo_h, z - self.cargo_z], None, scale,
+                   comps=[mesh("hub", colour, shadows=False)])
+
     def emitter(self, name, x, h, z, effect, down=False):
         """Particles the implement leaves as it works, off until a field strip is worked;
         `down` turns the emitter's cone to the ground (spray, water)."""
@@ -51,7 +56,8 @@ CHAFF = {"rate": 32, "lifetime": 0.9, "speed": 2.4, "size": 0.17,
 
 
 TROLLEY_BROWN = "#8a5a2b"
-TYRE = "#1e1e1e"
+TYRE = "#2b2b2b"
+RIM = "#d8d0b8"
 RED = "#c43a2b"
 STEEL = "#9aa0a6"
 BRIGHT_STEEL = "#d3d7db"
@@ -67,8 +73,8 @@ def trailer_parts(f, colour=TROLLEY_BROWN, boards=False, towed=False):
              f.part("Drawbar", 0, 0.52, f.rear - 0.2, [0.14, 0.1, 0.5], "box", "#333333")]
     for side, sx in (("L", -1), ("R", 1)):
         x = sx * (w / 2 + 0.14)
-        parts += [f.part("Wheel" + side, x, 0.33, zb, [0.66, 0.24, 0.66], "cylinder", TYRE,
-                         [0, 0, 90]),
+        parts += [f.part("Wheel" + side, x, 0.33, zb, [0.48, 0.66, 0.66], "wheel", TYRE),
+                  f.hub("Hub" + side, x, 0.33, zb, [0.27, 0.36, 0.36], RIM),
                   f.part("Guard" + side, x, 0.74, zb, [0.3, 0.05, 0.9], "box", "#3a3a3a")]
         if boards:
             parts.append(f.part("Board" + side, sx * (w / 2 - 0.04), 0.86, zb,
