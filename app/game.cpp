@@ -24,6 +24,7 @@
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/data_lock.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
 #include "engine/scenario/scenario.h"
@@ -457,6 +458,17 @@ std::optional<int> Session::start() {
 
     const std::string data = o.dataDir.empty() ? engine::Store::defaultFolder() : o.dataDir;
     storeFile_ = data + "/" + engine::Store::kFileName;
+    // A second game on the folder would save over this one's progress (or lose its own): it
+    // is refused before it reads or clears anything. The demo and a replay keep their store
+    // in memory and save nothing, so they take no lock.
+    if (!o.demo && !replay_) {
+        std::string why;
+        dataLock_ = engine::DataFolderLock::take(data, why);
+        if (!dataLock_) {
+            std::cerr << "farm-tractor: " << why << "\n";
+            return 2;
+        }
+    }
     if (o.freshData) {
         std::error_code ec;
         fs::remove(storeFile_, ec);

@@ -13,6 +13,7 @@
 #include "game/ghost_file.h"
 
 namespace engine {
+class DataFolderLock;
 class Engine;
 class SceneFiles;
 }  // namespace engine
@@ -64,6 +65,8 @@ private:
 
     Options o_;
     std::function<void(engine::Engine&)> onStore_;
+    // Held for the whole run, and let go only after the engine (and its store) has gone.
+    std::unique_ptr<engine::DataFolderLock> dataLock_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<engine::SceneFiles> files_;
