@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 namespace engine {
 
 namespace {
 std::mutex memoryMutex;
-std::vector<std::string> memory;
+std::deque<std::string> memory;
+std::size_t memoryDropped = 0;  // lines written before memory.front()
 }  // namespace
 
 std::mutex& Log::mutex() {
@@ -102,22 +104,35 @@ void Log::toMemory() {
     addSink("memory", [](std::string_view line) {
         std::lock_guard lock(memoryMutex);
         memory.emplace_back(line);
+        if (memory.size() > kMemoryLines) {
+            memory.pop_front();
+            ++memoryDropped;
+        }
     });
 }
 
 std::vector<std::string> Log::memoryLines() {
     std::lock_guard lock(memoryMutex);
-    return memory;
+    return {memory.begin(), memory.end()};
 }
 
 std::size_t Log::memorySize() {
     std::lock_guard lock(memoryMutex);
-    return memory.size();
+    return memoryDropped + memory.size();
+}
+
+std::vector<std::string> Log::memoryLinesSince(std::size_t from, std::size_t* lost) {
+    std::lock_guard lock(memoryMutex);
+    const std::size_t first = std::max(from, memoryDropped);
+    if (lost) *lost = first - std::min(from, first);
+    const std::size_t skip = std::min(first - memoryDropped, memory.size());
+    return {memory.begin() + static_cast<long>(skip), memory.end()};
 }
 
 void Log::clearMemory() {
     std::lock_guard lock(memoryMutex);
     memory.clear();
+    memoryDropped = 0;
 }
 
 }  // namespace engine

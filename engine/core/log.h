@@ -26,10 +26,16 @@ public:
     static void toConsole();                      // stdout
     static bool toFile(const std::string& path);  // appends; false if it cannot be opened
 
-    // The memory sink keeps every line, for tests and scenarios.
+    // The memory sink keeps the last kMemoryLines lines, for tests and scenarios: a run of
+    // hours must not keep every line it ever wrote. Lines are numbered from the last clear;
+    // memorySize() is the number of the next line, kept or not.
+    static constexpr std::size_t kMemoryLines = 20000;
     static void toMemory();
-    static std::vector<std::string> memoryLines();
+    static std::vector<std::string> memoryLines();  // the lines kept
     static std::size_t memorySize();
+    // The kept lines numbered `from` on; `lost` (if given) is how many of those were written
+    // but are no longer kept.
+    static std::vector<std::string> memoryLinesSince(std::size_t from, std::size_t* lost = nullptr);
     static void clearMemory();
 
 private:

@@ -59,10 +59,15 @@ void ScenarioRunner::mark() {
         f();
 }
 
-std::vector<std::string> ScenarioRunner::logSinceMark() const {
-    auto lines = Log::memoryLines();
-    return std::vector<std::string>(
-        lines.begin() + static_cast<long>(std::min(mark_, lines.size())), lines.end());
+std::vector<std::string> ScenarioRunner::logSinceMark() {
+    std::size_t lost = 0;
+    auto lines = Log::memoryLinesSince(mark_, &lost);
+    // A window the log no longer holds whole would let `expect no-log` pass on lines it
+    // never saw.
+    if (lost > 0)
+        error("the log since the last mark is longer than the " +
+              std::to_string(Log::kMemoryLines) + " lines kept; put a mark nearer the check");
+    return lines;
 }
 
 int ScenarioRunner::runText(const std::string& text, const std::string& name) {

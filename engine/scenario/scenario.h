@@ -93,7 +93,8 @@ public:
     int fps() const { return fps_; }
     void setFps(int f) { fps_ = f; }
     void mark();
-    std::vector<std::string> logSinceMark() const;
+    // The log since the last mark; an error when it is longer than the log keeps.
+    std::vector<std::string> logSinceMark();
     std::size_t markPosition() const { return mark_; }
 
     [[noreturn]] void error(const std::string& why);

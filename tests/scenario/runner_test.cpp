@@ -140,6 +140,22 @@ TEST_F(Runner, LogWindowsStartAtMark) {
     EXPECT_EQ(play("mark\nexpect log-count 0 hello\n"), 0);
 }
 
+// The log keeps its last lines only: a window longer than that is an error, not a check
+// passed on lines nobody could read.
+TEST_F(Runner, ALogWindowLongerThanTheLogKeepsIsAnError) {
+    auto flood = [](engine::ScenarioRunner& r) {
+        r.addCommand("flood", [](engine::ScenarioStep&) {
+            for (std::size_t i = 0; i <= engine::Log::kMemoryLines; ++i)
+                engine::log("flood");
+        });
+    };
+    EXPECT_EQ(play("mark\nflood\nexpect no-log hello\n", flood), 2);
+    EXPECT_NE(err.find("ERROR t.scn:3: the log since the last mark is longer than"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(play("flood\nmark\nexpect no-log hello\n", flood), 0) << err;
+}
+
 // A layer above the engine adds its own command and expectation; they see their arguments,
 // stop the scenario or count a check like the engine's own, and hear every mark.
 TEST_F(Runner, LayersAboveAddCommandsExpectationsAndHearMarks) {
