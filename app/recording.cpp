@@ -54,7 +54,7 @@ bool readEvent(ByteReader& r, DeviceEvent& e) {
     switch (e.kind) {
         case DeviceEvent::Kind::Key:
             e.name = r.text();
-            e.down = r.u8() != 0;
+            e.down = r.flag();
             break;
         case DeviceEvent::Kind::GamepadAxis:
             e.name = r.text();
@@ -66,7 +66,7 @@ bool readEvent(ByteReader& r, DeviceEvent& e) {
             e.value.y = r.f32();
             break;
         case DeviceEvent::Kind::Sensor:
-            e.down = r.u8() != 0;
+            e.down = r.flag();
             if (e.down) e.value = r.vec();
             break;
         case DeviceEvent::Kind::Pointer:
@@ -125,6 +125,8 @@ bool readStore(ByteReader& r, std::map<std::string, engine::Store::Value>& store
     if (n > r.left()) return false;
     for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
         std::string key = r.text();
+        // Written from a sorted map: each key after the last, so no key comes twice.
+        if (!store.empty() && key <= store.rbegin()->first) return false;
         switch (r.u8()) {
             case 0:
                 store[key] = static_cast<int>(r.u32());
@@ -161,10 +163,10 @@ void writeStart(ByteWriter& w, const Recording& r) {
 
 bool readStart(ByteReader& in, Recording& r) {
     r.scene = in.text();
-    r.demo = in.u8() != 0;
+    r.demo = in.flag();
     r.demoLevel = static_cast<int>(in.u32());
     r.demoCar = static_cast<int>(in.u32());
-    r.noAds = in.u8() != 0;
+    r.noAds = in.flag();
     r.adSeed = in.u32();
     r.width = static_cast<int>(in.u32());
     r.height = static_cast<int>(in.u32());
@@ -173,6 +175,7 @@ bool readStart(ByteReader& in, Recording& r) {
     if (files > in.left()) return false;
     for (std::uint32_t i = 0; i < files && in.ok(); ++i) {
         std::string name = in.text();
+        if (!r.files.empty() && name <= r.files.rbegin()->first) return false;
         r.files[name] = in.text();
     }
     // What the command line would have refused is refused here too.
@@ -197,7 +200,7 @@ std::optional<Recording> decodeRecording(const std::string& payload, std::string
     ByteReader in(payload);
     Recording r;
     bool ok = readStart(in, r);
-    r.cut = in.u8() != 0;
+    r.cut = in.flag();
     r.endHash = in.u64();
     const std::uint32_t n = in.u32();
     ok = ok && in.ok() && n <= in.left() / 6;  // a frame takes six bytes at least

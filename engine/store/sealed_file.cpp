@@ -72,6 +72,12 @@ std::uint8_t ByteReader::u8() {
     return static_cast<std::uint8_t>(in_[at_++]);
 }
 
+bool ByteReader::flag() {
+    const std::uint8_t v = u8();
+    if (v > 1) ok_ = false;
+    return v == 1;
+}
+
 std::uint32_t ByteReader::u32() {
     if (!take(4)) return 0;
     std::uint32_t v = 0;
@@ -157,7 +163,8 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes, const c
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "there is no such file";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    const std::string cap = "the " + std::to_string(maxBytes >> 20) + " MiB a " + what + " may hold";
+    const std::string cap =
+        "the " + std::to_string(maxBytes >> 20) + " MiB a " + what + " may hold";
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return "it is larger than " + cap;
     std::ifstream in(path, std::ios::binary);
     if (!in) return "it cannot be read";

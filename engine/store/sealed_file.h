@@ -39,6 +39,7 @@ class ByteReader {
 public:
     explicit ByteReader(std::string_view bytes) : in_(bytes) {}
     std::uint8_t u8();
+    bool flag();  // a byte of 0 or 1; any other fails the reader
     std::uint32_t u32();
     std::uint64_t u64();
     float f32();

@@ -182,4 +182,42 @@ TEST_F(RecordingTest, AFileThatIsNotAWholeUnchangedRecordingPlaysNothing) {
     }
 }
 
+// Behind a good checksum may still lie bytes this game never wrote: every change of a real
+// recording's payload (each byte in turn set to a few values, each length cut off) decodes to
+// a recording that encodes back the same, or is refused; nothing reads past what is there.
+TEST_F(RecordingTest, AnyPayloadBehindAGoodChecksumDecodesWholeOrIsRefused) {
+    app::Options rec = options();
+    rec.scene = "level1";
+    rec.frames = 20;
+    rec.record = file;
+    std::uint64_t hash = 0;
+    ASSERT_EQ(play(rec, drive, hash), 0);
+    std::string why;
+    auto good = app::readRecording(file, why);
+    ASSERT_TRUE(good) << why;
+    const std::string payload = app::encodeRecording(*good);
+    int decoded = 0, refused = 0;
+    auto tryOne = [&](const std::string& bytes) {
+        std::string error;
+        auto r = app::decodeRecording(bytes, error);
+        if (!r) {
+            ++refused;
+            EXPECT_NE(error.find("it is damaged"), std::string::npos);
+            return;
+        }
+        ++decoded;
+        EXPECT_EQ(app::encodeRecording(*r), bytes);
+    };
+    for (std::size_t at = 0; at < payload.size(); ++at)
+        for (unsigned char v : {0x00, 0x01, 0x7f, 0xff}) {
+            std::string changed = payload;
+            changed[at] = static_cast<char>(v);
+            tryOne(changed);
+        }
+    for (std::size_t n = 0; n < payload.size(); ++n)
+        tryOne(payload.substr(0, n));
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, static_cast<int>(payload.size()));  // every cut-off, at least
+}
+
 }  // namespace
