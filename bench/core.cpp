@@ -1,4 +1,5 @@
-// The engine's own costs: a frame of many trivial scripts, and loading a large scene file.
+// The engine's own costs: a frame of many trivial scripts, loading a large scene file, and
+// the whole-state hash of a large world.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/state_hash.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"
 
@@ -72,6 +74,24 @@ void LoadFiveThousandObjects(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(LoadFiveThousandObjects)->Unit(benchmark::kMillisecond);
+
+// The state hash of 10,000 objects, each with a component of one field: what --state-hash
+// and a replay's end cost (once a run), and a scenario's state-hash each time.
+void StateHashOfTenThousandObjects(benchmark::State& state) {
+    registerOnce();
+    engine::Log::clearSinks();
+    engine::Engine e;
+    for (int i = 0; i < 10000; ++i) {
+        std::string name = "o";
+        name += std::to_string(i);
+        e.createObject(name)->addComponent<Spinner>();
+    }
+    e.frame(1.0f / 60);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::stateHash(e));
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(StateHashOfTenThousandObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
