@@ -31,13 +31,12 @@ class Frame:
         return obj(name, [x, h - self.cargo_h, z - self.cargo_z], None, scale,
                    comps=[mesh("hub", colour, shadows=False)])
 
-    def emitter(self, name, x, h, z, effect, down=False):
-        """Particles the implement leaves as it works, off until a field strip is worked;
-        `down` turns the emitter's cone to the ground (spray, water)."""
+    def emitter(self, name, x, h, z, effect, tilt=0):
+        """Particles the implement leaves as it works, off until a field strip is worked; the
+        emitter's cone points up, tilted by `tilt` degrees towards the back (180: down)."""
         ps = {"type": "ParticleSystem", "emitting": False}
         ps.update(effect)
-        return obj(name, [x, h - self.cargo_h, z - self.cargo_z], [180, 0, 0] if down else None,
-                   comps=[ps])
+        return obj(name, [x, h - self.cargo_h, z - self.cargo_z], [-tilt, 0, 0], comps=[ps])
 
 
 # What the implements leave in the air as they work.
@@ -47,9 +46,9 @@ DUST = {"rate": 36, "lifetime": 1.3, "speed": 1.8, "size": 0.7,
 SPRAY = {"rate": 30, "lifetime": 0.55, "speed": 1.6, "size": 0.3,
          "colour": [0.88, 0.95, 1.0, 0.5], "colourEnd": [0.92, 0.97, 1.0, 0], "gravity": 2.0,
          "spread": 35, "maxParticles": 24}
-WATER = {"rate": 36, "lifetime": 0.6, "speed": 2.2, "size": 0.2,
-         "colour": [0.55, 0.75, 1.0, 0.7], "colourEnd": [0.7, 0.85, 1.0, 0], "gravity": 9.0,
-         "spread": 30, "maxParticles": 30}
+WATER = {"rate": 30, "lifetime": 0.6, "speed": 3.0, "size": 0.16,
+         "colour": [0.7, 0.85, 1.0, 0.85], "colourEnd": [0.8, 0.9, 1.0, 0], "gravity": 9.0,
+         "spread": 22, "maxParticles": 24}
 CHAFF = {"rate": 32, "lifetime": 0.9, "speed": 2.4, "size": 0.17,
          "colour": [0.78, 0.8, 0.35, 0.9], "colourEnd": [0.85, 0.72, 0.4, 0], "gravity": 4.0,
          "spread": 50, "maxParticles": 36}
@@ -161,7 +160,7 @@ def sprayer(f):
         x = -boom / 2 + 0.3 + i * (boom - 0.6) / (n - 1)
         parts.append(f.part("Nozzle%d" % i, x, 0.7, z - 0.7, [0.1, 0.16, 0.1], "cone",
                             "#2f6db5", [180, 0, 0]))
-    parts += [f.emitter("Spray%d" % i, boom * (i / 4.0 - 0.375), 0.62, z - 0.7, SPRAY, True)
+    parts += [f.emitter("Spray%d" % i, boom * (i / 4.0 - 0.375), 0.62, z - 0.7, SPRAY, 180)
               for i in range(4)]
     return parts
 
@@ -190,8 +189,9 @@ def water_cart(f):
         x = -(f.w + 1.4) / 2 + 0.2 + i * (f.w + 1.0) / 5
         parts.append(f.part("Sprinkler%d" % i, x, 0.46, z, [0.09, 0.14, 0.09], "cone", "#2f6db5",
                             [180, 0, 0]))
-    parts += [f.emitter("Water%d" % i, sx * (f.w + 0.4) / 4, 0.42, z, WATER, True)
-              for i, sx in enumerate((-1, 1))]
+    # Water thrown back in arcs from the sprinkler bar.
+    parts += [f.emitter("Water%d" % i, x * (f.w + 0.8) / 2, 0.5, z, WATER, 60)
+              for i, x in enumerate((-0.8, 0, 0.8))]
     return parts
 
 
