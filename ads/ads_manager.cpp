@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "sdk/ad_platform.h"
 
 namespace ads {

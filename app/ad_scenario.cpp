@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/scenario/scenario.h"
 #include "sdk/ad_platform.h"
 #include "sdk/overlay.h"

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "game/keys.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"

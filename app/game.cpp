@@ -23,12 +23,15 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/data_lock.h"
+#include "engine/platform/platform.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 #include "game/ghost_run.h"
@@ -66,6 +69,7 @@ namespace {
 // What lives for one run of the application and is set up from the store at its start.
 void startOfRun(engine::Engine& engine) {
     game::restoreSteering(engine.store());
+    engine.input().bindings().load(engine.store());
 }
 
 long long steadyNs() {
@@ -162,7 +166,8 @@ public:
                                return f;
                            })),
           window_(engine::WindowOptions{"Farm Tractor", o.width, o.height, o.fullscreen, o.vsync,
-                                        true, true, dataDir}) {
+                                        true, true, dataDir,
+                                        fs::path(dataDir) / "gamecontrollerdb.txt"}) {
         gStartup.add("window");
         renderer_ = std::make_unique<engine::Renderer>(font_.get(), rendererOptions());
         // Under a software driver a picture that changes in one place is shown by copying

@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
 #include "engine/store/store.h"

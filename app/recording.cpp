@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
+#include "engine/input/input.h"
 #include "engine/store/atomic_file.h"
 
 namespace app {
@@ -22,7 +23,14 @@ void writeEvent(ByteWriter& w, const DeviceEvent& e) {
     w.u8(static_cast<std::uint8_t>(e.kind));
     switch (e.kind) {
         case DeviceEvent::Kind::Key:
+        case DeviceEvent::Kind::PadButton:
             w.text(e.name);
+            w.u8(e.down ? 1 : 0);
+            break;
+        case DeviceEvent::Kind::Action:
+            w.text(e.name);
+            break;
+        case DeviceEvent::Kind::PadConnected:
             w.u8(e.down ? 1 : 0);
             break;
         case DeviceEvent::Kind::GamepadAxis:
@@ -49,12 +57,19 @@ void writeEvent(ByteWriter& w, const DeviceEvent& e) {
 
 bool readEvent(ByteReader& r, DeviceEvent& e) {
     const std::uint8_t kind = r.u8();
-    if (kind > static_cast<std::uint8_t>(DeviceEvent::Kind::ScreenSize)) return false;
+    if (kind > static_cast<std::uint8_t>(DeviceEvent::Kind::Action)) return false;
     e.kind = static_cast<DeviceEvent::Kind>(kind);
     switch (e.kind) {
         case DeviceEvent::Kind::Key:
+        case DeviceEvent::Kind::PadButton:
             e.name = r.text();
             e.down = r.flag();
+            break;
+        case DeviceEvent::Kind::Action:
+            e.name = r.text();
+            break;
+        case DeviceEvent::Kind::PadConnected:
+            e.down = r.u8() != 0;
             break;
         case DeviceEvent::Kind::GamepadAxis:
             e.name = r.text();

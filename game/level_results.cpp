@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "game/play_scene_code.h"

@@ -5,6 +5,8 @@
 #include "ads/ads.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "game/level_events.h"
@@ -125,20 +127,6 @@ void play_scene_code::update() {
     showText(coins_text, std::to_string(e.store().getInt(keys::coins)));
     countDown();
     applySoundRule(e, soundon_btn, soundoff_btn);
-
-    // Desktop habit (and Android's back key): Escape closes the topmost panel first (rate-us
-    // lies over settings, both over the pause panel), pauses, and resumes from the pause panel.
-    if (e.input().keyDown("escape")) {
-        if (rateuspanel && rateuspanel->activeSelf())
-            rateusoff();
-        else if (SettingPanel && SettingPanel->activeSelf())
-            crossSetting();
-        else if (PausePanel && PausePanel->activeSelf())
-            Resume();
-        else if (!(LevelClearPanel && LevelClearPanel->activeSelf()) &&
-                 !(LevelFailedPanel && LevelFailedPanel->activeSelf()))
-            LevelPause();
-    }
 }
 
 void play_scene_code::countDown() {

@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "engine/core/engine.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "vehicle/steering_settings.h"
 

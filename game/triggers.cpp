@@ -4,7 +4,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/render/components.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "game/play_scene_code.h"
@@ -150,6 +152,7 @@ LevelEvent death::react(engine::Object* other) {
 LevelEvent waterhit::react(engine::Object* other) {
     if (!isCar(other)) return LevelEvent::none();
     engine::log("aa gya");
+    engine().input().rumble(1.0f, 0.8f, 450);  // the splash, in the player's hands
     return failLevel(object(), "Into the water!");
 }
 

@@ -5,6 +5,7 @@
 
 #include "ads/ads.h"
 #include "engine/core/engine.h"
+#include "engine/store/store.h"
 #include "game/keys.h"
 #include "game/shared_rules.h"
 #include "menus/coins_note.h"
@@ -61,7 +62,6 @@ void Car_Selection::update() {
     showDisplay();
     showModels();
     game::applySoundRule(e, nullptr, nullptr);
-    if (e.input().keyDown("escape") && !isShown(LoadingPanel)) back_btn();
 }
 
 void Car_Selection::showDisplay() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "game/progress.h"

@@ -6,6 +6,7 @@
 #include "ads/ads.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "game/keys.h"
 #include "game/shared_rules.h"
 #include "menus/menu_common.h"
@@ -32,7 +33,6 @@ void Level_Selection::update() {
         for (std::size_t k = 0; k < pages.size(); ++k)
             show(pages[k], static_cast<int>(k) == my_car);
     }
-    if (e.input().keyDown("escape") && !isShown(loadingPanel)) BackBtn();
 }
 
 void Level_Selection::LevelSelection(int a) {

@@ -5,6 +5,8 @@
 #include "ads/ads.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/store/store.h"
 #include "game/keys.h"
 #include "game/shared_rules.h"
 #include "menus/menu_common.h"
@@ -22,17 +24,6 @@ void Main_Menu_Script::start() {
 
 void Main_Menu_Script::update() {
     game::applySoundRule(engine(), soundon_btn, soundoff_btn);
-    if (engine().input().keyDown("escape")) onEscape();
-}
-
-void Main_Menu_Script::onEscape() {
-    if (isShown(loadingPanel)) return;  // on its way out: nothing to go back to
-    if (isShown(quit_canvas))
-        QuitNo();
-    else if (isShown(settingpanel))
-        cross();
-    else
-        Quit();
 }
 
 void Main_Menu_Script::LoadScene(int a) {

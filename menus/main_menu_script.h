@@ -41,8 +41,6 @@ public:
 private:
     void start() override;
     void update() override;
-    // Escape is the desktop's back key: it closes what is open, else asks to quit.
-    void onEscape();
 };
 
 }  // namespace menus

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "vehicle/simple/orbit_camera.h"
 
 namespace presentation {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 
 namespace presentation {
 
@@ -20,13 +21,13 @@ void Inputs::Main(vehicle::simple::SimpleVehicle& controller) {
     direction = yAxis > 0 ? 1.0f : yAxis == 0 ? 0.0f : -1.0f;
 
     // Flipping on every step a key is held would leave the flag wherever the step count fell.
-    const bool q = in.key("q"), e = in.key("e");
+    const bool q = in.action("awd"), e = in.action("abs");
     if (q && !awdKeyHeld_) controller.awd = !controller.awd;
     if (e && !absKeyHeld_) controller.abs = !controller.abs;
     awdKeyHeld_ = q;
     absKeyHeld_ = e;
 
-    if (in.key("space")) {
+    if (in.action("handbrake")) {
         controller.brake = true;
         controller.brakeTorque = controller.maxBrakeTorque;
     } else {

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
 namespace presentation {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "sdk/worker.h"
 
 namespace sdk {

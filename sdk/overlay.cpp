@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/settings.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "sdk/mobile_ads.h"
 #include "sdk/video_ads.h"
@@ -109,9 +110,9 @@ void AdSystem::lateFrame() {
         touchSeen_ = touchSeen_ || e.id > 0;
     keySeen_ = keySeen_ || engine_.input().anyKeyDown() || engine_.input().rawKeyDown("escape");
     p.tick(engine_.time().unscaledDeltaTime());
-    // Escape is also the back key of a phone and the pad's B. The press that led to the ad
+    // The back action: Escape, a phone's back key, the pad's B. The press that led to the ad
     // (a back key that opened the quit dialog) does not also close it.
-    if (p.fullscreen() != FullscreenKind::None && engine_.input().rawKeyDown("escape") &&
+    if (p.fullscreen() != FullscreenKind::None && engine_.input().rawActionDown("back") &&
         engine_.time().frameCount() != shownFrame_)
         closeFullscreen();
     sync();

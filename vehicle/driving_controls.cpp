@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
 
 namespace vehicle {
 

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 
 namespace vehicle {
@@ -91,7 +93,7 @@ void FollowCamera::setTarget(Object* t) {
 }
 
 void FollowCamera::lateUpdate() {
-    if (!cycleKey.empty() && engine().input().keyDown(cycleKey)) NextView();
+    if (!cycleAction.empty() && engine().input().actionDown(cycleAction)) NextView();
     if (!usable(target)) return;
     const float dt = engine().time().deltaTime();
     const Vec3 tp = target->transform().position();
@@ -151,7 +153,7 @@ void FollowCamera::describe(engine::ComponentType<FollowCamera>& t) {
         .field("maxPan", &FollowCamera::maxPan)
         .field("collisionMask", &FollowCamera::collisionMask)
         .field("clearance", &FollowCamera::clearance)
-        .field("cycleKey", &FollowCamera::cycleKey)
+        .field("cycleAction", &FollowCamera::cycleAction)
         .operation("NextView", &FollowCamera::NextView);
 }
 

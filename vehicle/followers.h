@@ -44,7 +44,7 @@ public:
     // How far the camera keeps from anything solid: the near plane's corners (0.3 m ahead, 60
     // degrees high, up to 19.5:9 wide) lie within 0.42 m of the eye.
     float clearance = 0.45f;
-    std::string cycleKey = "c";
+    std::string cycleAction = "camera";  // an input action
 
     void setTarget(engine::Object* t);
     void NextView() { view = (view + 1) % 3; }

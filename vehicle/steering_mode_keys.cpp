@@ -1,6 +1,7 @@
 #include "vehicle/steering_mode_keys.h"
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "vehicle/steering_settings.h"
 
 namespace vehicle {
@@ -19,9 +20,9 @@ void SteeringModeKeys::Wheel() {
 
 void SteeringModeKeys::update() {
     const engine::Input& in = engine().input();
-    if (in.keyDown("1")) Tilt();
-    if (in.keyDown("2")) Buttons();
-    if (in.keyDown("3")) Wheel();
+    if (in.actionDown("steering_tilt")) Tilt();
+    if (in.actionDown("steering_buttons")) Buttons();
+    if (in.actionDown("steering_wheel")) Wheel();
     if (!label) return;
     static const char* const names[] = {"tilt (arrows tilt the device)", "on-screen buttons",
                                         "on-screen wheel"};

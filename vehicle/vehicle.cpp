@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "vehicle/driving_controls.h"
 
 namespace vehicle {
@@ -75,6 +76,23 @@ void Vehicle::build() {
     }
 }
 
+// A knock the driver feels: the pad rumbles (a phone vibrates) when the vehicle runs into
+// something, harder the faster it goes. The ground it drives on is no knock, nor is a touch at
+// walking pace, and a crash that bounces rumbles once.
+void Vehicle::onContactStart(const engine::ContactInfo& info) {
+    constexpr float kKnockSpeed = 2.5f;  // m/s
+    constexpr double kKnockGap = 0.5;    // s
+    if (!body_ || driven() || !info.other || info.other->getComponent<engine::TerrainCollider>())
+        return;
+    // The speed before this step's impact, which the impact has already taken away.
+    const float speed = std::max(speedBefore_, glm::length(body_->velocity()));
+    const double now = engine().time().unscaledTime();
+    if (speed < kKnockSpeed || now - lastKnock_ < kKnockGap) return;
+    lastKnock_ = now;
+    const float strength = std::clamp(speed / 10.0f, 0.3f, 1.0f);
+    engine().input().rumble(strength * 0.6f, strength, 200);
+}
+
 DriveCommand Vehicle::playerCommand() const {
     auto& in = engine().input();
     DriveCommand c;
@@ -83,7 +101,7 @@ DriveCommand Vehicle::playerCommand() const {
     c.steer = h;
     c.throttle = std::max(v, 0.0f);
     c.brake = std::max(-v, 0.0f);
-    c.handbrake = in.key("space");
+    c.handbrake = in.action("handbrake");
     if (auto* controls = engine().firstLive<DrivingControls>()) {
         c.steer += controls->steer();
         c.throttle = std::max(c.throttle, controls->gas());
@@ -95,6 +113,7 @@ DriveCommand Vehicle::playerCommand() const {
 
 void Vehicle::fixedUpdate() {
     if (!wheels_) return;
+    speedBefore_ = body_ ? glm::length(body_->velocity()) : 0.0f;
     const float dt = engine::Time::fixedDeltaTime;
     DriveCommand in = driver_ ? *driver_ : playerCommand();
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);

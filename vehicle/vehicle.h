@@ -79,6 +79,7 @@ private:
     void fixedUpdate() override;
     void update() override;
     void onDestroy() override;
+    void onContactStart(const engine::ContactInfo& info) override;
 
     void build();
     DriveCommand playerCommand() const;
@@ -98,6 +99,9 @@ private:
     DriveCommand command_;
     float steer_ = 0;
     float lastThrottle_ = 0;
+    double lastKnock_ = -1e9;
+    float speedBefore_ = 0;  // m/s at the start of the last fixed step  // when the last knock
+                             // rumbled (unscaled seconds)
     float rpm_ = 0;
 };
 

@@ -27,9 +27,21 @@ void Random::hashInto(StateHash& h) const {
     h.text(state.str());
 }
 
-Engine::Engine() : store_(std::make_unique<Store>()) {
+Engine::Engine() {
     if (current) throw std::logic_error("only one engine may run at a time");
     current = this;
+    auto store = makeStore();
+    storeOwner_ = std::move(store.owner);
+    store_ = store.service;
+    auto input = makeInput();
+    inputOwner_ = std::move(input.owner);
+    input_ = input.service;
+    auto platform = makePlatform();
+    platformOwner_ = std::move(platform.owner);
+    platform_ = platform.service;
+    auto ui = makeUI(*this);
+    uiOwner_ = std::move(ui.owner);
+    ui_ = ui.service;
     scenes_.persistent().setLoaded(true);
 }
 
@@ -266,7 +278,7 @@ void Engine::destroyNow(Object& o) {
         destroyNow(*o.children_[i]);
     for (auto& s : systems_)
         s->forget(o);
-    ui_.forget(o);
+    uiOwner_->forget(o);
     o.markDestroyed();
 }
 
@@ -414,7 +426,8 @@ void Engine::frame(float unscaledDelta) {
     time_.beginFrame(unscaledDelta);
 
     // 1-2. Input, then work other threads posted.
-    ui_.processInput();
+    inputOwner_->beginFrame();
+    uiOwner_->beginFrame();
     dispatcher_.runPending();
 
     // 3. Fixed steps of scaled time. Components that woke since the last frame start first,
@@ -483,10 +496,10 @@ void Engine::endOfFrame() {
             Log::write(std::string("scene load refused, the current scene goes on: ") + e.what());
         }
     }
-    store_->endFrame();
+    storeOwner_->endFrame();
     for (auto& s : systems_)
         s->endFrame();
-    input_.endFrame();
+    inputOwner_->endFrame();
 }
 
 }  // namespace engine

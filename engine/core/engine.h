@@ -22,10 +22,6 @@
 #include "engine/core/settings.h"
 #include "engine/core/state_hash.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
-#include "engine/platform/platform.h"
-#include "engine/store/store.h"
-#include "engine/ui/ui.h"
 
 namespace engine {
 
@@ -62,17 +58,28 @@ public:
 
     Time& time() { return time_; }
     Store& store() { return *store_; }
-    void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
+    // Any store class (one that derives from Service): the caller knows it whole.
+    template <class S>
+    void setStore(std::unique_ptr<S> s) {
+        store_ = s.get();
+        storeOwner_ = std::move(s);
+    }
     SceneManager& scenes() { return scenes_; }
     Scheduler& scheduler() { return scheduler_; }
     Dispatcher& dispatcher() { return dispatcher_; }
-    Input& input() { return input_; }
-    Platform& platform() { return platform_; }
+    Input& input() { return *input_; }
+    Platform& platform() { return *platform_; }
     AudioListener& listener() { return listener_; }
     Random& random() { return random_; }
-    UI& ui() { return ui_; }
+    UI& ui() { return *ui_; }
     Settings& settings() { return settings_; }
     Registry& registry() { return Registry::global(); }
+    // The services' part of the state hash.
+    void hashServicesInto(StateHash& h) const {
+        storeOwner_->hashInto(h);
+        inputOwner_->hashInto(h);
+        uiOwner_->hashInto(h);
+    }
 
     // Systems (physics, audio, drawing) plug into the frame; the engine owns them.
     template <class S>
@@ -168,15 +175,16 @@ private:
     IdTable<Object> objectIds_;
     IdTable<Component> componentIds_;
     Time time_;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<Service> storeOwner_, inputOwner_, uiOwner_, platformOwner_;
+    Platform* platform_ = nullptr;
+    Store* store_ = nullptr;
+    Input* input_ = nullptr;
+    UI* ui_ = nullptr;
     SceneManager scenes_;
     Scheduler scheduler_;
     Dispatcher dispatcher_;
-    Input input_;
-    Platform platform_;
     AudioListener listener_;
     Random random_;
-    UI ui_{*this};
     Settings settings_;
     std::vector<std::unique_ptr<System>> systems_;
     std::function<void()> draw_;

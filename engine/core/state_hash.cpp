@@ -126,20 +126,6 @@ void hashObject(StateHash& h, const Object& o) {
         if (!child->destroyed()) hashObject(h, *child);
 }
 
-void hashStore(StateHash& h, const Store& store) {
-    h.u64(store.values().size());
-    for (auto& [key, value] : store.values()) {  // a sorted map: a fixed order
-        h.text(key);
-        h.u64(value.index());
-        if (auto* i = std::get_if<int>(&value))
-            h.i64(*i);
-        else if (auto* f = std::get_if<float>(&value))
-            h.f32(*f);
-        else
-            h.text(std::get<std::string>(value));
-    }
-}
-
 }  // namespace
 
 std::uint64_t stateHash(Engine& engine) {
@@ -151,7 +137,7 @@ std::uint64_t stateHash(Engine& engine) {
         for (auto& r : s->roots())
             if (!r->destroyed()) hashObject(h, *r);
     }
-    hashStore(h, engine.store());
+    engine.hashServicesInto(h);  // the store
     Time& time = engine.time();
     h.f64(time.time());
     h.f64(time.unscaledTime());

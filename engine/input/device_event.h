@@ -11,11 +11,14 @@ namespace engine {
 struct DeviceEvent {
     enum class Kind : std::uint8_t {
         Key,          // name, down
-        GamepadAxis,  // name, value.x
+        GamepadAxis,  // name (SDL's: "leftx", "righttrigger"), value.x
         MouseMotion,  // value.xy
         Sensor,       // down: a sensor reads value; else the sensor is gone
         Pointer,      // pointer: type in `pointerType`, value.xy, id
         ScreenSize,   // value.xy
+        PadButton,    // name (SDL's: "a", "dpup"), down
+        PadConnected, // down: a pad is there
+        Action,       // name: an action pressed from outside (the browser's back)
     };
     Kind kind = Kind::Key;
     std::string name;

@@ -5,23 +5,102 @@
 
 namespace engine {
 
+namespace {
+// A pad axis counts as a pressed control (for actions asked as buttons, and for binding it)
+// past half its travel.
+constexpr float kAxisPress = 0.5f;
+
+std::string axisHalf(const std::string& axis, int sign) {
+    return axis + (sign < 0 ? "-" : "+");
+}
+}  // namespace
+
+// ---- controls and actions ------------------------------------------------------------------
+
+float Input::padAxis(const std::string& name) const {
+    auto it = padAxes_.find(name);
+    return it == padAxes_.end() ? 0.0f : it->second;
+}
+
+namespace {
+// A binding's control among the keys and the pad controls of one kind of state (held, or
+// gone down this frame).
+bool among(const Binding& b, const std::set<std::string>& keys, const std::set<std::string>& pad) {
+    if (b.kind == Binding::Kind::Key) return keys.count(b.name) > 0;
+    return pad.count(b.kind == Binding::Kind::PadAxis ? axisHalf(b.name, b.sign) : b.name) > 0;
+}
+}  // namespace
+
+bool Input::held(const Binding& b) const {
+    return among(b, held_, padHeld_);
+}
+
+bool Input::wentDown(const Binding& b) const {
+    return among(b, down_, padDown_);
+}
+
+float Input::value(const Binding& b) const {
+    if (b.kind == Binding::Kind::PadAxis)
+        return std::clamp(padAxis(b.name) * static_cast<float>(b.sign), 0.0f, 1.0f);
+    return held(b) ? 1.0f : 0.0f;
+}
+
+bool Input::rawAction(const std::string& id) const {
+    if (tapped_.count(id)) return true;
+    for (const auto& b : bindings_.all(id))
+        if (held(b)) return true;
+    return false;
+}
+
+bool Input::rawActionDown(const std::string& id) const {
+    if (tapped_.count(id)) return true;
+    for (const auto& b : bindings_.all(id))
+        if (wentDown(b)) return true;
+    return false;
+}
+
+float Input::actionValue(const std::string& id) const {
+    if (blocked_) return 0.0f;
+    float v = 0.0f;
+    for (const auto& b : bindings_.all(id))
+        v = std::max(v, value(b));
+    return v;
+}
+
+std::string Input::actionLabel(const std::string& id) const {
+    const auto& keys = bindings_.keys(id);
+    const auto& pad = bindings_.pad(id);
+    const auto& first = padInUse_ && !pad.empty() ? pad : keys.empty() ? pad : keys;
+    return first.empty() ? "-" : first.front().label();
+}
+
+std::optional<Binding> Input::pressedControl(bool pad) const {
+    if (!pad) {
+        for (const auto& name : down_)
+            if (knownKey(name)) return Binding::key(name);
+        return std::nullopt;
+    }
+    for (const auto& name : padDown_) {
+        if (knownPadButton(name)) return Binding::button(name);
+        auto b = parsePadBinding(name);
+        if (b) return b;
+    }
+    return std::nullopt;
+}
+
 float Input::axis(const std::string& name) const {
     if (blocked_) return 0.0f;
     if (auto it = axisOverride_.find(name); it != axisOverride_.end()) return it->second;
     float v = 0.0f;
     if (name == "Horizontal") {
-        v += (key("right") || key("d")) ? 1.0f : 0.0f;
-        v -= (key("left") || key("a")) ? 1.0f : 0.0f;
+        v = actionValue("steer_right") - actionValue("steer_left");
     } else if (name == "Vertical") {
-        v += (key("up") || key("w")) ? 1.0f : 0.0f;
-        v -= (key("down") || key("s")) ? 1.0f : 0.0f;
+        v = actionValue("accelerate") - actionValue("brake");
     } else if (name == "Mouse X") {
         return mouseDelta_.x * 0.1f;
     } else if (name == "Mouse Y") {
         return -mouseDelta_.y * 0.1f;
     }
-    if (auto it = gamepad_.find(name); it != gamepad_.end() && std::abs(it->second) > std::abs(v))
-        v = it->second;
     return std::clamp(v, -1.0f, 1.0f);
 }
 
@@ -36,7 +115,7 @@ Vec3 Input::acceleration() const {
     if (auto it = axisOverride_.find("Horizontal"); it != axisOverride_.end())
         h = it->second;
     else
-        h = ((key("right") || key("d")) ? 1.0f : 0.0f) - ((key("left") || key("a")) ? 1.0f : 0.0f);
+        h = std::clamp(actionValue("steer_right") - actionValue("steer_left"), -1.0f, 1.0f);
     return {h * s, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - h * h * s * s))};
 }
 
@@ -53,7 +132,16 @@ void Input::feed(const DeviceEvent& e) {
             setKey(e.name, e.down);
             break;
         case DeviceEvent::Kind::GamepadAxis:
-            setGamepadAxis(e.name, e.value.x);
+            setPadAxis(e.name, e.value.x);
+            break;
+        case DeviceEvent::Kind::PadButton:
+            setPadButton(e.name, e.down);
+            break;
+        case DeviceEvent::Kind::PadConnected:
+            setPadConnected(e.down);
+            break;
+        case DeviceEvent::Kind::Action:
+            pressAction(e.name);
             break;
         case DeviceEvent::Kind::MouseMotion:
             addMouseMotion({e.value.x, e.value.y});
@@ -72,20 +160,16 @@ void Input::feed(const DeviceEvent& e) {
     feeding_ = false;
 }
 
+
 void Input::setKey(const std::string& name, bool down) {
     if (down == (held_.count(name) > 0)) return;  // a repeat changes nothing
     if (!hear({DeviceEvent::Kind::Key, name, down})) return;
     if (down) {
         if (held_.insert(name).second) down_.insert(name);
+        padInUse_ = false;
     } else if (held_.erase(name)) {
         up_.insert(name);
     }
-}
-
-void Input::setGamepadAxis(const std::string& name, float value) {
-    if (auto it = gamepad_.find(name); it != gamepad_.end() && it->second == value) return;
-    if (!hear({DeviceEvent::Kind::GamepadAxis, name, false, {value, 0, 0}})) return;
-    gamepad_[name] = value;
 }
 
 void Input::addMouseMotion(Vec2 delta) {
@@ -103,6 +187,57 @@ void Input::setScreenSize(Vec2 s) {
     if (s == screen_) return;
     if (!hear({DeviceEvent::Kind::ScreenSize, {}, false, {s.x, s.y, 0}})) return;
     screen_ = s;
+
+}
+
+void Input::setPadButton(const std::string& name, bool down) {
+    if (down == (padHeld_.count(name) > 0)) return;
+    if (!hear({DeviceEvent::Kind::PadButton, name, down})) return;
+    if (down) {
+        if (padHeld_.insert(name).second) padDown_.insert(name);
+        padInUse_ = true;
+    } else {
+        padHeld_.erase(name);
+    }
+}
+
+void Input::setPadAxis(const std::string& name, float value) {
+    if (auto it = padAxes_.find(name); it != padAxes_.end() && it->second == value) return;
+    if (!hear({DeviceEvent::Kind::GamepadAxis, name, false, {value, 0, 0}})) return;
+    padAxes_[name] = value;
+    for (int sign : {-1, 1}) {
+        const std::string half = axisHalf(name, sign);
+        if (value * static_cast<float>(sign) > kAxisPress) {
+            if (padHeld_.insert(half).second) padDown_.insert(half);
+            padInUse_ = true;
+        } else {
+            padHeld_.erase(half);
+        }
+    }
+}
+
+void Input::setPadConnected(bool connected) {
+    if (connected == padConnected_) return;
+    if (!hear({DeviceEvent::Kind::PadConnected, {}, connected})) return;
+    padConnected_ = connected;
+    if (connected) return;
+    // A pad pulled out mid-press lets go of everything it held.
+    padHeld_.clear();
+    padAxes_.clear();
+    padInUse_ = false;
+}
+
+void Input::setRumbleSink(const std::string& name, RumbleSink sink) {
+    if (sink)
+        rumbleSinks_[name] = std::move(sink);
+    else
+        rumbleSinks_.erase(name);
+}
+
+void Input::rumble(float low, float high, int ms) {
+    ++rumbles_;
+    for (auto& [name, sink] : rumbleSinks_)
+        sink(low, high, ms);
 }
 
 void Input::pushPointer(const PointerEvent& e) {
@@ -119,11 +254,29 @@ void Input::pushPointer(const PointerEvent& e) {
     if (e.type == PointerEvent::Type::Up) pointerHeld_ = false;
 }
 
+void Input::pressAction(const std::string& id) {
+    if (!hear({DeviceEvent::Kind::Action, id})) return;
+    pending_.insert(id);
+}
+
+void Input::beginFrame() {
+    tapped_ = std::move(pending_);
+    pending_.clear();
+}
+
 void Input::endFrame() {
+    tapped_.clear();
     down_.clear();
     up_.clear();
+    padDown_.clear();
     pointers_.clear();
     mouseDelta_ = {0, 0};
+}
+
+MadeService<Input> makeInput() {
+    auto input = std::make_unique<Input>();
+    Input* raw = input.get();
+    return {std::move(input), raw};
 }
 
 }  // namespace engine

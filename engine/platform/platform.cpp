@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "engine/core/log.h"
 
@@ -118,6 +119,12 @@ std::string Platform::cacheFolder() {
     if (home && home[0] != '\0')
         return (std::filesystem::path(home) / ".cache/farm-tractor").string();
     return {};
+}
+
+MadeService<Platform> makePlatform() {
+    auto platform = std::make_unique<Platform>();
+    Platform* raw = platform.get();
+    return {std::move(platform), raw};
 }
 
 }  // namespace engine

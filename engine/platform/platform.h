@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/services.h"
+
 namespace engine {
 
-class Platform {
+class Platform final : public Service {
 public:
     // Live: links go to the desktop's opener and shares to the clipboard. Off by default.
     void setLive(bool live) { live_ = live; }

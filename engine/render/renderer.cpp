@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/render/frame_planner.h"
 #include "engine/render/frame_scene.h"
 #include "engine/render/ground.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/platform/platform.h"
 #include "engine/render/frame_planner.h"
 #include "engine/render/renderer.h"
 

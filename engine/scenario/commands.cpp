@@ -5,10 +5,12 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/scenario/builtins.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scenario/scenario_numbers.h"
 #include "engine/scenario/selectors.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 
 namespace engine::scenario {
@@ -187,27 +189,38 @@ void contactEnd(ScenarioStep& s) {
     s.engine().deliverContactEnd(a->id(), b->id());
 }
 
-// The keys as the window names them; a name outside these is a typo no player could press.
-bool knownKey(const std::string& name) {
-    static const std::set<std::string> named = {
-        "space", "escape", "return", "tab",        "up",          "down",     "left",
-        "right", "f11",    "f12",    "left shift", "right shift", "backspace"};
-    if (name.size() == 1)
-        return std::isalnum(static_cast<unsigned char>(name[0])) &&
-               !std::isupper(static_cast<unsigned char>(name[0]));
-    return named.count(name) > 0;
-}
-
 void key(ScenarioStep& s) {
     s.need(2);
     if (s.t[2].text != "down" && s.t[2].text != "up") s.error("key NAME down|up");
     // "shift" is the left shift key, under the name the window gives it.
     const std::string name = s.t[1].text == "shift" ? "left shift" : s.t[1].text;
-    if (!knownKey(name))
+    // The keys as the window names them; a name outside these is a typo no player could press.
+    if (!engine::knownKey(name))
         s.error("no key named \"" + s.t[1].text +
                 "\" (space, escape, return, tab, up, down, left, right, shift, left shift, "
-                "right shift, backspace, f11, f12, a to z, 0 to 9)");
+                "right shift, left ctrl, right ctrl, backspace, f11, f12, a to z, 0 to 9)");
     s.engine().input().setKey(name, s.t[2].text == "down");
+}
+
+// A pad's button or axis by SDL's name, as a plugged-in pad gives it.
+void pad(ScenarioStep& s) {
+    s.need(2);
+    if (s.t[2].text != "down" && s.t[2].text != "up") s.error("pad BUTTON down|up");
+    if (!engine::knownPadButton(s.t[1].text))
+        s.error("no pad button named \"" + s.t[1].text +
+                "\" (a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, "
+                "rightshoulder, dpup, dpdown, dpleft, dpright)");
+    s.engine().input().setPadConnected(true);
+    s.engine().input().setPadButton(s.t[1].text, s.t[2].text == "down");
+}
+
+void padAxis(ScenarioStep& s) {
+    s.need(2);
+    if (!engine::knownPadAxis(s.t[1].text))
+        s.error("no pad axis named \"" + s.t[1].text +
+                "\" (leftx, lefty, rightx, righty, lefttrigger, righttrigger)");
+    s.engine().input().setPadConnected(true);
+    s.engine().input().setPadAxis(s.t[1].text, static_cast<float>(s.finite(2)));
 }
 
 void axis(ScenarioStep& s) {
@@ -363,6 +376,8 @@ void addBuiltinCommands(ScenarioRunner& r) {
     r.addCommand("contact-end", contactEnd);
     r.addCommand("key", key);
     r.addCommand("axis", axis);
+    r.addCommand("pad", pad);
+    r.addCommand("pad-axis", padAxis);
     r.addCommand("tilt", tilt);
     r.addCommand("platform", platform);
     r.addCommand("screen", screen);

@@ -2,9 +2,12 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/builtins.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scenario/selectors.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 
 namespace engine::scenario {
@@ -68,6 +71,26 @@ void text(ScenarioStep& s) {
     auto* label = selectorsFor(s).object(s.t[2].text)->getComponent<Text>();
     if (!label) s.error(s.t[2].text + " has no text label");
     s.check(label->text == s.t[3].text, "\"" + s.t[3].text + "\"", "\"" + label->text + "\"");
+}
+
+// The button the keyboard or pad focus is on ("none" for no focus).
+void focus(ScenarioStep& s) {
+    s.need(1);
+    Button* f = s.engine().ui().focus();
+    const std::string got = f ? f->object().path() : "none";
+    if (s.t[2].text == "none") {
+        s.check(!f, "none", got);
+        return;
+    }
+    Object* want = selectorsFor(s).object(s.t[2].text);
+    s.check(f && &f->object() == want, want->path(), got);
+}
+
+// Rumble requests (pad and phone) so far.
+void rumbles(ScenarioStep& s) {
+    s.need(1);
+    const int want = s.integer(2), got = s.engine().input().rumbleCount();
+    s.check(got == want, std::to_string(want), std::to_string(got));
 }
 
 void field(ScenarioStep& s) {
@@ -203,6 +226,8 @@ void addBuiltinExpectations(ScenarioRunner& r) {
     r.addExpectation("shared", shared);
     r.addExpectation("quit", quit);
     r.addExpectation("exists", exists);
+    r.addExpectation("focus", focus);
+    r.addExpectation("rumbles", rumbles);
 }
 
 }  // namespace engine::scenario

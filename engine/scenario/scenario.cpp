@@ -8,6 +8,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/text_file.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/builtins.h"
 #include "engine/scenario/selectors.h"
 #include "engine/scene/scene_file.h"

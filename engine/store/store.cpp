@@ -22,6 +22,7 @@
 
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
+#include "engine/core/state_hash.h"
 #include "engine/store/atomic_file.h"
 #include "engine/store/save_text.h"
 
@@ -403,6 +404,26 @@ std::string Store::defaultFolder() {
     const char* home = std::getenv("HOME");
     if (home && home[0] != '\0') return (fs::path(home) / ".local/share/farm-tractor").string();
     return (fs::current_path() / "farm-tractor-data").string();
+}
+
+void Store::hashInto(StateHash& h) const {
+    h.u64(values_.size());
+    for (auto& [key, value] : values_) {  // a sorted map: a fixed order
+        h.text(key);
+        h.u64(value.index());
+        if (auto* i = std::get_if<int>(&value))
+            h.i64(*i);
+        else if (auto* f = std::get_if<float>(&value))
+            h.f32(*f);
+        else
+            h.text(std::get<std::string>(value));
+    }
+}
+
+MadeService<Store> makeStore() {
+    auto store = std::make_unique<Store>();
+    Store* raw = store.get();
+    return {std::move(store), raw};
 }
 
 }  // namespace engine

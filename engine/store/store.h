@@ -19,9 +19,11 @@
 #include <utility>
 #include <variant>
 
+#include "engine/core/services.h"
+
 namespace engine {
 
-class Store {
+class Store final : public Service {
 public:
     using Value = std::variant<int, float, std::string>;
 
@@ -51,7 +53,8 @@ public:
     // Writes now if anything changed; false (and a log line) if the write failed.
     bool flush();
     // The end-of-frame write.
-    void endFrame() { flush(); }
+    void endFrame() override { flush(); }
+    void hashInto(StateHash& h) const override;
     // Called after each write that reached the file, e.g. to carry it on to storage the file
     // system only mirrors (the browser's IndexedDB).
     void setOnWritten(std::function<void()> f) { onWritten_ = std::move(f); }

@@ -5,7 +5,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/terrain/terrain.h"
+#include "engine/ui/controls_screen.h"
 
 namespace engine {
 
@@ -60,13 +62,13 @@ void Button::describe(ComponentType<Button>& t) {
 
 namespace {
 
-struct Binding {
+struct Call {
     std::string target, type, operation, arg;
     bool hasArg = false;
 };
 
 // "TARGET TYPE.OPERATION [ARG]"; ARG may be quoted.
-bool parseBinding(const std::string& text, Binding& out, std::string& why) {
+bool parseCall(const std::string& text, Call& out, std::string& why) {
     std::istringstream in(text);
     std::string call;
     if (!(in >> out.target >> call)) {
@@ -94,7 +96,7 @@ bool parseBinding(const std::string& text, Binding& out, std::string& why) {
     return true;
 }
 
-bool parseArg(const OperationInfo& op, const Binding& b, OpArg& arg, std::string& why) {
+bool parseArg(const OperationInfo& op, const Call& b, OpArg& arg, std::string& why) {
     try {
         switch (op.arg) {
             case ArgKind::None:
@@ -123,11 +125,11 @@ bool parseArg(const OperationInfo& op, const Binding& b, OpArg& arg, std::string
 
 }  // namespace
 
-std::string Button::validate() const {
-    for (auto& text : onClick) {
-        Binding b;
+std::string validateCalls(const std::vector<std::string>& calls) {
+    for (auto& text : calls) {
+        Call b;
         std::string why;
-        if (!parseBinding(text, b, why)) return why;
+        if (!parseCall(text, b, why)) return why;
         const ComponentInfo* info = Registry::global().find(b.type);
         if (!info) return "no component class " + b.type;
         const OperationInfo* op = info->operation(b.operation);
@@ -141,29 +143,39 @@ std::string Button::validate() const {
     return {};
 }
 
-void Button::click() {
-    for (auto& text : onClick) {
-        Binding b;
+void runCalls(const Component& from, const std::vector<std::string>& calls, const char* what) {
+    Object& self = from.object();
+    for (auto& text : calls) {
+        Call b;
         std::string why;
-        if (!parseBinding(text, b, why)) {
-            Log::write("button " + object().path() + ": " + why);
+        if (!parseCall(text, b, why)) {
+            Log::write(std::string(what) + " " + self.path() + ": " + why);
             continue;
         }
-        Object* target = b.target[0] == '/' ? engine().findPath(b.target) : object().find(b.target);
+        Object* target =
+            b.target[0] == '/' ? from.engine().findPath(b.target) : self.find(b.target);
         const ComponentInfo* info = Registry::global().find(b.type);
         Component* c = target && info ? target->getComponent(*info) : nullptr;
         const OperationInfo* op = info ? info->operation(b.operation) : nullptr;
         OpArg arg;
         if (!c || !op) {
-            Log::write("button " + object().path() + ": " + text + " reaches nothing");
+            Log::write(std::string(what) + " " + self.path() + ": " + text + " reaches nothing");
             continue;
         }
         if (!parseArg(*op, b, arg, why)) {
-            Log::write("button " + object().path() + ": " + why);
+            Log::write(std::string(what) + " " + self.path() + ": " + why);
             continue;
         }
         op->call(*c, arg);
     }
+}
+
+std::string Button::validate() const {
+    return validateCalls(onClick);
+}
+
+void Button::click() {
+    runCalls(*this, onClick, "button");
 }
 
 bool Button::focused() const {
@@ -238,15 +250,39 @@ void UI::moveFocus(int direction) {
     focus_ = order[static_cast<std::size_t>((i % n + n) % n)];
 }
 
+namespace {
+// Once the focus is taken, the arrows and the pad's d-pad move it too (before that they
+// only drive).
+bool focusStep(const Input& in, const char* key, const char* padButton) {
+    return !in.blocked() && (in.keyDown(key) || in.padButtonDown(padButton));
+}
+}  // namespace
+
 void UI::processInput() {
     Input& in = engine_.input();
-    bool keys = in.keyDown("tab") || in.keyDown("return") || in.keyDown("up") ||
-                in.keyDown("down") || in.keyDown("left") || in.keyDown("right");
+    const bool keys = !keysTaken_;
+    const bool next = keys && in.actionDown("focus_next");
+    const bool previous = keys && in.actionDown("focus_previous");
+    const bool confirm = keys && in.actionDown("confirm");
+    const bool forward =
+        keys && (focusStep(in, "down", "dpdown") || focusStep(in, "right", "dpright"));
+    const bool backward = keys && (focusStep(in, "up", "dpup") || focusStep(in, "left", "dpleft"));
     // Raw pointers: while the input is held, hit testing lets only what is on top be pressed.
     const auto& pointers = in.rawPointerEvents();
-    if (pointers.empty() && !keys && !pressed_) return;
-    layout();
-    if (focus_ && !(focus_->live() && itemOf(focus_->object()))) focus_ = nullptr;
+    if (!pointers.empty() || next || previous || confirm || forward || backward || pressed_) {
+        layout();
+        if (focus_ && !(focus_->live() && itemOf(focus_->object()))) focus_ = nullptr;
+        processPointers(pointers);
+        if (next) moveFocus(in.shiftHeld() ? -1 : 1);
+        if (previous) moveFocus(-1);
+        if (focus_ && forward) moveFocus(1);
+        if (focus_ && backward) moveFocus(-1);
+        if (confirm) confirmFocus(in.padInUse());
+    }
+    if (keys && in.actionDown("back")) back_.pop();
+}
+
+void UI::processPointers(const std::vector<PointerEvent>& pointers) {
     for (auto& e : pointers) {
         if (e.type == PointerEvent::Type::Down) {
             if (pressed_) pressed_->held_ = false;
@@ -260,15 +296,18 @@ void UI::processInput() {
             if (was && b == was) was->click();
         }
     }
-    if (in.keyDown("tab")) moveFocus(in.shiftHeld() ? -1 : 1);
-    // Arrows move the focus only once the keyboard has taken it, so they still drive.
-    if (focus_ && (in.keyDown("down") || in.keyDown("right"))) moveFocus(1);
-    if (focus_ && (in.keyDown("up") || in.keyDown("left"))) moveFocus(-1);
-    if (focus_ && in.keyDown("return") && focus_->interactable) {
-        if (const UIItem* item = itemOf(focus_->object());
-            item && buttonAt(item->rect.center()) == focus_)
-            focus_->click();
+}
+
+void UI::confirmFocus(bool fromPad) {
+    // A pad has no pointer: its first press shows where the focus is instead of doing nothing.
+    if (!focus_) {
+        if (fromPad) moveFocus(1);
+        return;
     }
+    if (!focus_->interactable) return;
+    if (const UIItem* item = itemOf(focus_->object());
+        item && buttonAt(item->rect.center()) == focus_)
+        focus_->click();
 }
 
 void ObjectSwitch::Show() {
@@ -281,11 +320,11 @@ void ObjectSwitch::Toggle() {
     if (target) target->setActive(!target->activeSelf());
 }
 void ObjectSwitch::update() {
-    if (!key.empty() && engine().input().keyDown(key)) Toggle();
+    if (!action.empty() && engine().input().actionDown(action)) Toggle();
 }
 void ObjectSwitch::describe(ComponentType<ObjectSwitch>& t) {
     t.field("target", &ObjectSwitch::target)
-        .field("key", &ObjectSwitch::key)
+        .field("action", &ObjectSwitch::action)
         .operation("Show", &ObjectSwitch::Show)
         .operation("Hide", &ObjectSwitch::Hide)
         .operation("Toggle", &ObjectSwitch::Toggle);
@@ -294,13 +333,41 @@ void ObjectSwitch::describe(ComponentType<ObjectSwitch>& t) {
 void SceneLink::Load() {
     engine().scenes().loadScene(scene);
 }
-void SceneLink::update() {
-    if (!key.empty() && engine().input().keyDown(key)) Load();
-}
 void SceneLink::describe(ComponentType<SceneLink>& t) {
-    t.field("scene", &SceneLink::scene)
-        .field("key", &SceneLink::key)
-        .operation("Load", &SceneLink::Load);
+    t.field("scene", &SceneLink::scene).operation("Load", &SceneLink::Load);
+}
+
+std::string ActionText::fill(const std::string& format, const Input& in) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size();) {
+        const std::size_t open = format.find('{', i);
+        const std::size_t close = open == std::string::npos ? open : format.find('}', open);
+        if (close == std::string::npos) {
+            out += format.substr(i);
+            break;
+        }
+        out += format.substr(i, open - i);
+        out += in.actionLabel(format.substr(open + 1, close - open - 1));
+        i = close + 1;
+    }
+    return out;
+}
+
+void ActionText::update() {
+    if (auto* label = object().getComponent<Text>()) {
+        std::string text = fill(format, engine().input());
+        if (text != label->text) label->text = std::move(text);
+    }
+}
+
+void ActionText::describe(ComponentType<ActionText>& t) {
+    t.field("format", &ActionText::format);
+}
+
+MadeService<UI> makeUI(Engine& engine) {
+    auto ui = std::make_unique<UI>(engine);
+    UI* raw = ui.get();
+    return {std::move(ui), raw};
 }
 
 void registerCoreComponents() {
@@ -314,6 +381,9 @@ void registerCoreComponents() {
     r.add<Terrain>("Terrain");
     r.add<ObjectSwitch>("ObjectSwitch");
     r.add<SceneLink>("SceneLink");
+    r.add<BackAction>("BackAction");
+    r.add<ControlsScreen>("ControlsScreen");
+    r.add<ActionText>("ActionText");
 }
 
 }  // namespace engine

@@ -15,11 +15,14 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
+#include "engine/core/services.h"
+#include "engine/ui/back_stack.h"
 
 namespace engine {
 
 class Engine;
 class Object;
+struct PointerEvent;
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -75,6 +78,11 @@ public:
     static void describe(ComponentType<Text>& t);
 };
 
+// Runs "TARGET TYPE.OPERATION [ARG]" calls from a component (a button's clicks, a panel's
+// back); a call that reaches nothing is one log line naming `what` and the object.
+std::string validateCalls(const std::vector<std::string>& calls);
+void runCalls(const Component& from, const std::vector<std::string>& calls, const char* what);
+
 // A click calls each binding: "TARGET TYPE.OPERATION [ARG]", TARGET a path ("/A/B" from a
 // scene root, "." this object, "Child" or "../Sibling" relative to it).
 class Button final : public Component {
@@ -125,7 +133,7 @@ struct UIItem {
     int canvasOrder = 0;
 };
 
-class UI {
+class UI final : public Service {
 public:
     explicit UI(Engine& e) : engine_(e) {}
 
@@ -153,15 +161,22 @@ public:
 
     // Pointer events and keyboard focus (Tab / arrows move it, Return clicks) for this frame.
     void processInput();
+    void beginFrame() override { processInput(); }
     Button* focus() const { return focus_; }
+    BackStack& backStack() { return back_; }
+    // While a control is being chosen (the controls screen), keys and pad buttons reach only
+    // that: they move no focus, press nothing and go back nowhere. Pointers still work.
+    void setKeysTaken(bool taken) { keysTaken_ = taken; }
     void clearFocus() { focus_ = nullptr; }
     // A dialog's safe answer takes the focus as the dialog opens.
     void setFocus(Button* b) { focus_ = b; }
-    void forget(const Object& o);
+    void forget(const Object& o) override;
 
 private:
     void moveFocus(int direction);
     void layoutCanvas(Component& canvas, Vec2 screen);
+    void processPointers(const std::vector<PointerEvent>& pointers);
+    void confirmFocus(bool fromPad);
     Engine& engine_;
     float density_ = 1;
     std::vector<KeepOut> keepOut_;
@@ -171,6 +186,8 @@ private:
     std::vector<Component*> canvases_;  // kept between frames: layout allocates nothing
     Button* pressed_ = nullptr;
     Button* focus_ = nullptr;
+    BackStack back_;
+    bool keysTaken_ = false;
 };
 
 }  // namespace engine
@@ -182,11 +199,11 @@ void registerCoreComponents();
 
 namespace engine {
 // Shows, hides or toggles another object: lets a button open or close a panel without a
-// script of its own. With `key` set, pressing that key toggles too.
+// script of its own. With `action` set (an input action, "free_look"), pressing it toggles too.
 class ObjectSwitch final : public Component {
 public:
     Object* target = nullptr;
-    std::string key;
+    std::string action;
     void Show();
     void Hide();
     void Toggle();
@@ -197,13 +214,25 @@ private:
 };
 
 // Loads a scene of the build list by index: a button's way to another scene without a script
-// of its own. With `key` set, pressing that key loads it too.
+// of its own (a BackAction may call it for the back button).
 class SceneLink final : public Component {
 public:
     int scene = 0;
-    std::string key;
     void Load();
     static void describe(ComponentType<SceneLink>& t);
+};
+}  // namespace engine
+
+namespace engine {
+// A label that names the player's controls: `format` with "{action}" in braces, each shown as
+// the first control of that action on the device in use ("Space" on the keyboard, "X" once
+// the pad is used), so the label follows the bindings and the device.
+class ActionText final : public Component {
+public:
+    std::string format;
+    static void describe(ComponentType<ActionText>& t);
+    // `format` with each "{action}" named.
+    static std::string fill(const std::string& format, const class Input& in);
 
 private:
     void update() override;

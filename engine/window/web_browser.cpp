@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/device_motion.h"
+#include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/store/store.h"
 

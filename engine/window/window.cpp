@@ -23,14 +23,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/window/rect_copy.h"
 
 namespace engine {
 
 namespace {
-
-constexpr float kStickDeadZone = 0.2f;
-constexpr float kTriggerPress = 0.35f;
 
 // SDL key codes to the input's key names; letters and digits are added by range.
 const char* keyName(SDL_Keycode k) {
@@ -49,7 +48,9 @@ const char* keyName(SDL_Keycode k) {
                                                 {SDLK_AC_BACK, "escape"},
                                                 {SDLK_LSHIFT, "left shift"},
                                                 {SDLK_RSHIFT, "right shift"},
-                                                {SDLK_BACKSPACE, "backspace"}};
+                                                {SDLK_BACKSPACE, "backspace"},
+                                                {SDLK_LCTRL, "left ctrl"},
+                                                {SDLK_RCTRL, "right ctrl"}};
         for (char c = 'a'; c <= 'z'; ++c)
             m[static_cast<SDL_Keycode>(c)] = std::string(1, c);
         for (char c = '0'; c <= '9'; ++c)
@@ -60,39 +61,7 @@ const char* keyName(SDL_Keycode k) {
     return it == names.end() ? nullptr : it->second.c_str();
 }
 
-const char* padButtonKey(Uint8 button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_A:
-            return "return";
-        case SDL_CONTROLLER_BUTTON_B:
-            return "escape";
-        case SDL_CONTROLLER_BUTTON_START:
-            return "escape";
-        case SDL_CONTROLLER_BUTTON_X:
-            return "space";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return "up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return "down";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return "left";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return "right";
-        default:
-            return nullptr;
-    }
-}
-
-float stick(Sint16 raw) {
-    float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
-    if (std::abs(v) < kStickDeadZone) return 0;
-    // Rescale past the dead zone so the stick still reaches full travel smoothly.
-    return std::copysign((std::abs(v) - kStickDeadZone) / (1 - kStickDeadZone), v);
-}
-
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO;
-// Gamepads and sensors: opened after the first frame is shown (they take SDL 6-12 ms to scan).
-constexpr Uint32 kInputSubsystems = SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
 
 // Mesa's CPU rasterisers, by the name the current context gives.
 bool softwareRenderer() {
@@ -196,7 +165,10 @@ void Window::openDisplay() {
 }
 
 Window::Window(const WindowOptions& o)
-    : fullscreen_(o.fullscreen), vsync_(o.vsync), screenshotFolder_(o.screenshotFolder) {
+    : fullscreen_(o.fullscreen),
+      vsync_(o.vsync),
+      screenshotFolder_(o.screenshotFolder),
+      padMappings_(o.padMappings) {
     setDriverEnvironment();
     DriverWarmer warmer;
     openDisplay();
@@ -240,24 +212,9 @@ Window::Window(const WindowOptions& o)
     }
 }
 
-void Window::openInputDevices() {
-    if (SDL_InitSubSystem(kInputSubsystems) != 0) {
-        Log::write(std::string("no gamepads or sensors (SDL: ") + SDL_GetError() + ")");
-        return;
-    }
-    inputSubsystems_ = true;
-    openControllers();
-    for (int i = 0; i < SDL_NumSensors(); ++i)
-        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-            accelerometer_ = SDL_SensorOpen(i);
-            if (accelerometer_) break;
-        }
-}
-
 Window::~Window() {
     if (accelerometer_) SDL_SensorClose(accelerometer_);
-    if (pad_) SDL_GameControllerClose(pad_);
-    if (inputSubsystems_) SDL_QuitSubSystem(kInputSubsystems);
+    closeInputDevices();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(kSubsystems);
@@ -281,18 +238,6 @@ Vec2 Window::size() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void Window::openControllers() {
-    if (pad_) return;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        pad_ = SDL_GameControllerOpen(i);
-        if (!pad_) continue;
-        padHasAccel_ = SDL_GameControllerHasSensor(pad_, SDL_SENSOR_ACCEL) &&
-                       SDL_GameControllerSetSensorEnabled(pad_, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
-        return;
-    }
-}
-
 void Window::readSensors(Engine& engine) {
     float a[3] = {0, 0, 0};
     bool got = false;
@@ -313,7 +258,12 @@ void Window::pump(Engine& engine) {
         clipboardFor_ = &engine;
     }
     // The first pump comes before the first frame; devices join from the second.
-    if (pumps_ < 2 && ++pumps_ == 2) openInputDevices();
+    if (pumps_ < 2 && ++pumps_ == 2) openInputDevices(engine.input());
+    if (rumbleFor_ != &engine) {
+        engine.input().setRumbleSink(
+            "pad", [this](float low, float high, int ms) { rumble(low, high, ms); });
+        rumbleFor_ = &engine;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(engine, e);
@@ -420,58 +370,6 @@ void Window::handleWindowEvent(Input& in, const SDL_Event& e) {
     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) in.setScreenSize(size());
     exposed_ |=
         e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
-}
-
-void Window::handlePad(Input& in, const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_CONTROLLERDEVICEADDED:
-            openControllers();
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad_ && SDL_GameControllerGetJoystick(pad_) &&
-                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
-                SDL_GameControllerClose(pad_);
-                pad_ = nullptr;
-                padHasAccel_ = false;
-                in.setGamepadAxis("Horizontal", 0);
-                in.setGamepadAxis("Vertical", 0);
-                openControllers();
-            }
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            handlePadAxis(in, e);
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            if (const char* key = padButtonKey(e.cbutton.button))
-                in.setKey(key, e.type == SDL_CONTROLLERBUTTONDOWN);
-            break;
-        default:
-            break;
-    }
-}
-
-void Window::handlePadAxis(Input& in, const SDL_Event& e) {
-    switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX:
-            in.setGamepadAxis("Horizontal", stick(e.caxis.value));
-            break;
-        case SDL_CONTROLLER_AXIS_LEFTY:
-            in.setGamepadAxis("Vertical", -stick(e.caxis.value));
-            break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
-            // The triggers press the gas and brake keys past a threshold.
-            bool gas = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-            bool pressed = e.caxis.value / 32767.0f > kTriggerPress;
-            bool& state = gas ? triggerGas_ : triggerBrake_;
-            if (pressed != state) in.setKey(gas ? "up" : "down", pressed);
-            state = pressed;
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 void Window::swap() {

@@ -1,9 +1,11 @@
 // The desktop window: SDL2 with an OpenGL 3.3 core context, events into the engine's input,
 // gamepads and sensors, the clipboard, frame pacing and screenshots.
 //
-// Gamepad mapping: left stick -> "Horizontal"/"Vertical" (up positive, dead zone 0.2);
-// right trigger -> "up" (gas), left trigger -> "down" (brake); d-pad -> arrow keys;
-// A -> "return", B and Start -> "escape", X -> "space".
+// Gamepads (pads.cpp): SDL's controller database, plus the mappings in the data folder's
+// gamecontrollerdb.txt and SDL_GAMECONTROLLERCONFIG for pads it does not know; plugged in
+// and out while the game runs. Their buttons and axes reach the input by SDL's names ("a",
+// "dpup", "leftx", "righttrigger"), which the input's actions are bound to; sticks have a
+// dead zone of 0.2. The input's rumble requests reach the pad.
 #pragma once
 
 #include <chrono>
@@ -34,6 +36,7 @@ struct WindowOptions {
     bool resizable = true;
     bool visible = true;                     // hidden windows still render (tests)
     std::filesystem::path screenshotFolder;  // F12 saves here; empty: the working directory
+    std::filesystem::path padMappings;       // SDL game controller mappings, if the file exists
 };
 
 class Window {
@@ -99,8 +102,11 @@ private:
     // Drawable pixels of a mouse position (window points) and of a touch (0..1 across).
     Vec2 mousePixels(int x, int y) const;
     Vec2 touchPixels(float nx, float ny) const;
-    void openInputDevices();
-    void openControllers();
+    void openInputDevices(Input& in);
+    void closeInputDevices();
+    void openControllers(Input& in);
+    void loadPadMappings();
+    void rumble(float low, float high, int ms);
     void readSensors(Engine& engine);
 
     SDL_Window* window_ = nullptr;
@@ -117,7 +123,8 @@ private:
     std::unique_ptr<RectCopier> rectCopier_;  // null: swaps only
     std::filesystem::path screenshotFolder_;
     std::filesystem::path lastScreenshot_;
-    bool triggerGas_ = false, triggerBrake_ = false;
+    std::filesystem::path padMappings_;
+    const Engine* rumbleFor_ = nullptr;
     std::map<long long, int> fingers_;  // SDL finger ids to pointer ids from 1
     Engine* clipboardFor_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
+#include "engine/input/input.h"
 #include "game/ghost_file.h"
 #include "game/play_scene_code.h"
 

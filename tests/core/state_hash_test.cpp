@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/state_hash.h"
+#include "engine/store/store.h"
 #include "tests/core/probe.h"
 #include "tests/support/engine_fixture.h"
 

@@ -82,7 +82,21 @@ protected:
             &game::play_scene_code::cropsunflower,    &game::play_scene_code::dropbarrel};
         for (int i = 0; i < 12; ++i)
             c->*fields[i] = hints[i];
+        // The back button's wiring, as the gameplay scene has it: the level pauses, the pause
+        // panel resumes, the outcome panels take back, settings and rate-us close themselves.
+        backTo(c->object(), "LevelPause", 0);
+        backTo(*c->PausePanel, "Resume", 1);
+        backTo(*c->LevelClearPanel, "", 1);
+        backTo(*c->LevelFailedPanel, "", 1);
+        backTo(*c->SettingPanel, "crossSetting", 2);
+        backTo(*c->rateuspanel, "rateusoff", 3);
         return c;
+    }
+
+    static void backTo(engine::Object& o, const std::string& operation, int layer) {
+        auto* back = o.addComponent<engine::BackAction>();
+        if (!operation.empty()) back->onBack = {"/Controller play_scene_code." + operation};
+        back->layer = layer;
     }
 
     // Calls a registered operation by name, as a button or scenario would.

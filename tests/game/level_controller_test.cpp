@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "game/keys.h"
 #include "game_fixture.h"
 

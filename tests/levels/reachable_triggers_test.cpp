@@ -16,6 +16,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "engine/store/store.h"
 #include "game/level_route.h"
 #include "game/triggers.h"
 #include "tests/levels/level_session.h"

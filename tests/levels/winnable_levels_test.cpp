@@ -16,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
+#include "engine/store/store.h"
 #include "game/level_route.h"
 #include "game/play_scene_code.h"
 #include "tests/levels/level_session.h"

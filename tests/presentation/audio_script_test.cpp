@@ -12,6 +12,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/ui.h"
 #include "presentation/register.h"
 
 using engine::AudioSource;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/scene/scene_file.h"

@@ -5,7 +5,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "presentation/fish_movements.h"
 #include "presentation/mouse_look.h"
 #include "presentation/register.h"

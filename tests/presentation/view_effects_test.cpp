@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
+#include "engine/ui/ui.h"
 #include "presentation/animated_projector.h"
 #include "presentation/register.h"
 #include "presentation/underwater_effect.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"

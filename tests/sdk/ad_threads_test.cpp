@@ -7,6 +7,7 @@
 #include "ads/ads_manager.h"
 #include "app/game.h"
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "sdk/ad_platform.h"
 #include "sdk/mobile_ads.h"
 #include "sdk/overlay.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/input/input.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -139,10 +140,10 @@ TEST_F(Ui, HeldInputReachesOnlyTheLayerOnTop) {
     EXPECT_EQ(in.axis("Horizontal"), 1.0f);
 }
 
-// A switch with a key toggles once per press, however many frames the key is held.
-TEST_F(Ui, ASwitchKeyTogglesOncePerPress) {
+// A switch with an action toggles once per press, however many frames its key is held.
+TEST_F(Ui, ASwitchActionTogglesOncePerPress) {
     auto* sw = engine.findPath("/Switch")->getComponent<engine::ObjectSwitch>();
-    sw->key = "f";
+    sw->action = "free_look";  // F by default
     frames(1);
     engine.input().setKey("f", true);
     frames(3);
@@ -308,3 +309,76 @@ TEST_F(KeepClearLayout, DensityCanvasesAreLaidOutInDp) {
     EXPECT_FLOAT_EQ(r.w, 960);
     EXPECT_FLOAT_EQ(r.h, 150);
 }
+
+namespace {
+
+// The back stack: the highest layer shown goes first, the latest shown among equals; a
+// hidden panel is off the stack; an entry without calls takes back and does nothing; every
+// way of going back (Escape, the pad's B, a press from the page) reaches the same top.
+class Back : public testing_support::EngineTest {
+protected:
+    engine::Object* entry(const char* name, int layer, const std::string& call, bool shown = true) {
+        auto* o = engine.createObject(name);
+        o->setActive(shown);
+        auto* b = o->addComponent<engine::BackAction>();
+        b->layer = layer;
+        if (!call.empty()) b->onBack = {call};
+        return o;
+    }
+    // A hidden object that the screen's own back shows (or toggles).
+    engine::Object* screenBack(const char* operation) {
+        screenTarget = engine.createObject("ScreenTarget");
+        screenTarget->setActive(false);
+        engine.createObject("OpenScreen")->addComponent<engine::ObjectSwitch>()->target =
+            screenTarget;
+        return entry("Screen", 0, (std::string("/OpenScreen ObjectSwitch.") + operation).c_str());
+    }
+    void back(const char* how) {
+        engine::Input& in = engine.input();
+        if (std::string(how) == "escape") in.setKey("escape", true);
+        if (std::string(how) == "pad") in.setPadButton("b", true);
+        if (std::string(how) == "page") in.pressAction("back");
+        frames(1);
+        in.setKey("escape", false);
+        in.setPadButton("b", false);
+    }
+    engine::Object* screenTarget = nullptr;
+};
+
+TEST_F(Back, TheTopEntryGoesFirstWhicheverWayBackComes) {
+    screenBack("Show");
+    engine::Object* upper = entry("Upper", 2, "");
+    engine::Object* lower = entry("Lower", 1, "", false);
+    for (auto* panel : {upper, lower}) {
+        std::string name = "Close" + panel->name();
+        engine.createObject(name)->addComponent<engine::ObjectSwitch>()->target = panel;
+        panel->getComponent<engine::BackAction>()->onBack = {"/" + name + " ObjectSwitch.Hide"};
+    }
+    lower->setActive(true);  // shown after the upper one, but on a lower layer
+    EXPECT_EQ(engine.ui().backStack().top()->object().name(), "Upper");
+    back("escape");
+    EXPECT_FALSE(upper->activeSelf());
+    EXPECT_TRUE(lower->activeSelf());
+    back("pad");
+    EXPECT_FALSE(lower->activeSelf());
+    EXPECT_FALSE(screenTarget->activeSelf());
+    back("page");
+    EXPECT_TRUE(screenTarget->activeSelf()) << "the screen's own back comes last";
+    EXPECT_EQ(engine.ui().backStack().size(), 1u);
+}
+
+TEST_F(Back, AnEntryWithoutCallsTakesBackAndAHeldInputNone) {
+    screenBack("Toggle");
+    engine::Object* loading = entry("Loading", 10, "");
+    back("escape");
+    EXPECT_FALSE(screenTarget->activeSelf()) << "the loading screen took it";
+    loading->setActive(false);
+    engine.input().setBlocked(true);
+    back("escape");
+    EXPECT_FALSE(screenTarget->activeSelf()) << "a full-screen ad holds the input";
+    engine.input().setBlocked(false);
+    back("escape");
+    EXPECT_TRUE(screenTarget->activeSelf());
+}
+
+}  // namespace

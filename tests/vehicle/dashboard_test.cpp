@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui.h"

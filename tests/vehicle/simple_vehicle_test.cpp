@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
 #include "tests/support/engine_fixture.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "tests/support/engine_fixture.h"
 #include "vehicle/steering_mode_keys.h"
 #include "vehicle/steering_settings.h"

@@ -6,6 +6,7 @@
 
 #include "app/game.h"
 #include "engine/audio/audio_source.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/scene/scene_file.h"
@@ -128,6 +129,46 @@ TEST_F(TrackTest, BrakeStopsThenReversesAndHandbrakeHolds) {
     engine.input().setKey("space", true);
     seconds(3);
     EXPECT_NEAR(v->speedKmh(), 0.0f, 0.3f);
+}
+
+// Running into a wall at speed rumbles the pad once, however the crash bounces; driving over
+// the ground does not, nor does an autopilot's crash.
+TEST_F(TrackTest, AKnockAtSpeedRumblesAndTheGroundNever) {
+    struct Case {
+        const char* what;
+        bool wall;
+        bool autopilot;
+        int rumbles;
+    };
+    const Case cases[] = {
+        {"into a wall", true, false, 1},
+        {"over open ground", false, false, 0},
+        {"the autopilot into a wall", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* v = load(0);
+        onFlat();
+        if (c.wall) {
+            auto* wall = engine.createObject("Wall");
+            wall->transform().setPosition({-100, 1.5f, -120});
+            wall->addComponent<engine::BoxCollider>()->size = {1, 3, 12};
+        }
+        seconds(1);
+        const int before = engine.input().rumbleCount();
+        if (c.autopilot) v->setDriver(vehicle::DriveCommand{0, 1, 0, false});
+        engine.input().setAxisOverride("Vertical", 1);
+        seconds(5);
+        engine.input().clearAxisOverride("Vertical");
+        EXPECT_EQ(engine.input().rumbleCount() - before, c.rumbles);
+        EXPECT_GT(car->transform().position().x, -110.0f) << "it drove off";
+        if (c.wall) {
+            EXPECT_LT(car->transform().position().x, -100.0f) << "the wall stopped it";
+        }
+        engine.destroy(engine.findPath("/Vehicles"));
+        if (auto* wall = engine.findPath("/Wall")) engine.destroy(wall);
+        frames(1);
+    }
 }
 
 // Letting go of the throttle at 10 m/s, no brake: the engine stops each vehicle near where

@@ -1,6 +1,6 @@
 // Gamepads through a real window: SDL's virtual gamepad stands in for a device, so the whole
 // path is tested, from the device opening (after the window's first frame) to the engine's
-// axes and keys. Runs only where a display exists (xvfb-run); skipped otherwise.
+// axes and actions. Runs only where a display exists (xvfb-run); skipped otherwise.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/window/window.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ struct Control {
     int axis;    // SDL_GameControllerAxis, or -1 for a button
     int button;  // SDL_GameControllerButton when axis is -1
     Sint16 value;
-    const char* key;     // the key it holds, or null
+    const char* action;  // the action it holds, or null
     const char* input;   // the axis it moves, or null
     float expected = 0;  // that axis's value
 };
@@ -81,11 +82,12 @@ public:
     }
 };
 
-TEST_P(Gamepad, MovesItsAxisOrHoldsItsKey) {
+TEST_P(Gamepad, MovesItsAxisOrHoldsItsAction) {
     const Control& c = GetParam();
     pump(3);  // the first pump opens nothing yet; the pad is there from the second
-    if (c.key) {
-        ASSERT_FALSE(engine.input().key(c.key)) << c.key << " held before the press";
+    EXPECT_TRUE(engine.input().padConnected());
+    if (c.action) {
+        ASSERT_FALSE(engine.input().action(c.action)) << c.action << " held before the press";
     }
     if (c.axis >= 0)
         SDL_JoystickSetVirtualAxis(pad, c.axis, c.value);
@@ -93,9 +95,10 @@ TEST_P(Gamepad, MovesItsAxisOrHoldsItsKey) {
         SDL_JoystickSetVirtualButton(pad, c.button, 1);
     pump(2);
     const Input& in = engine.input();
-    if (c.key) {
-        EXPECT_TRUE(in.key(c.key)) << c.key << " is not held";
+    if (c.action) {
+        EXPECT_TRUE(in.action(c.action)) << c.action << " is not held";
     }
+    EXPECT_FALSE(in.anyKeyDown()) << "a pad presses no keys of the keyboard";
     if (c.input) {
         EXPECT_NEAR(in.axis(c.input), c.expected, 0.01f) << c.input;
     }
@@ -107,8 +110,8 @@ TEST_P(Gamepad, MovesItsAxisOrHoldsItsKey) {
     else
         SDL_JoystickSetVirtualButton(pad, c.button, 0);
     pump(2);
-    if (c.key) {
-        EXPECT_FALSE(in.key(c.key)) << c.key << " stays held";
+    if (c.action) {
+        EXPECT_FALSE(in.action(c.action)) << c.action << " stays held";
     }
     if (c.input) {
         EXPECT_NEAR(in.axis(c.input), 0, 0.01f) << c.input;
@@ -124,11 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         Control{"StickHalfLeft", SDL_CONTROLLER_AXIS_LEFTX, 0, -19660, nullptr, "Horizontal",
                 -0.5f},
         Control{"StickInDeadZone", SDL_CONTROLLER_AXIS_LEFTX, 0, 6000, nullptr, "Horizontal", 0},
-        Control{"RightTriggerGas", SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, 32767, "up", nullptr},
-        Control{"LeftTriggerBrake", SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0, 32767, "down", nullptr},
-        Control{"AReturns", -1, SDL_CONTROLLER_BUTTON_A, 0, "return", nullptr},
-        Control{"BEscapes", -1, SDL_CONTROLLER_BUTTON_B, 0, "escape", nullptr},
-        Control{"XHandbrake", -1, SDL_CONTROLLER_BUTTON_X, 0, "space", nullptr}),
+        Control{"RightTriggerGas", SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, 32767, "accelerate",
+                "Vertical", 1},
+        Control{"LeftTriggerBrake", SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0, 32767, "brake", "Vertical",
+                -1},
+        // A trigger is as far as it is pressed: half of it is half the throttle.
+        Control{"RightTriggerHalfway", SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, 0, nullptr, "Vertical",
+                0.47f},
+        Control{"DpadUpGas", -1, SDL_CONTROLLER_BUTTON_DPAD_UP, 0, "accelerate", "Vertical", 1},
+        Control{"AConfirms", -1, SDL_CONTROLLER_BUTTON_A, 0, "confirm", nullptr},
+        Control{"BGoesBack", -1, SDL_CONTROLLER_BUTTON_B, 0, "back", nullptr},
+        Control{"StartGoesBack", -1, SDL_CONTROLLER_BUTTON_START, 0, "back", nullptr},
+        Control{"XHandbrake", -1, SDL_CONTROLLER_BUTTON_X, 0, "handbrake", nullptr},
+        Control{"YCamera", -1, SDL_CONTROLLER_BUTTON_Y, 0, "camera", nullptr}),
     [](const ::testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
 
 }  // namespace

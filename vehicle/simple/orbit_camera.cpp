@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/render/components.h"
 
 namespace vehicle::simple {
@@ -14,7 +15,7 @@ void OrbitCamera::lateUpdate() {
     if (!target) return;
     const float dt = engine().time().deltaTime();
     auto& in = engine().input();
-    float turn = (in.key(orbitRightKey) ? 1.0f : 0.0f) - (in.key(orbitLeftKey) ? 1.0f : 0.0f);
+    const float turn = in.actionValue(orbitRightAction) - in.actionValue(orbitLeftAction);
     if (turn != 0)
         yaw_ = std::fmod(yaw_ + turn * orbitSpeed * dt, 360.0f);
     else
@@ -55,8 +56,8 @@ void OrbitCamera::describe(engine::ComponentType<OrbitCamera>& t) {
         .field("lookHeight", &OrbitCamera::lookHeight)
         .field("followSpeed", &OrbitCamera::followSpeed)
         .field("orbitSpeed", &OrbitCamera::orbitSpeed)
-        .field("orbitLeftKey", &OrbitCamera::orbitLeftKey)
-        .field("orbitRightKey", &OrbitCamera::orbitRightKey);
+        .field("orbitLeftAction", &OrbitCamera::orbitLeftAction)
+        .field("orbitRightAction", &OrbitCamera::orbitRightAction);
 }
 
 }  // namespace vehicle::simple

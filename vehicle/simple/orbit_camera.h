@@ -1,6 +1,6 @@
 // The simple controller's camera: sits on the main camera and circles its target at a
 // distance, swinging behind it as it turns. The input axes "Mouse X" / "Mouse Y" turn the
-// orbit while `orbitKey` is held; letting go swings it back behind the target.
+// orbit while its orbit actions are held; letting go swings it back behind the target.
 #pragma once
 
 #include <string>
@@ -21,10 +21,10 @@ public:
     float distance = 9;
     float height = 3.2f;
     float lookHeight = 1.2f;
-    float followSpeed = 5;   // how fast it closes on its place (1/s)
-    float orbitSpeed = 120;  // degrees per second while an orbit key is held
-    std::string orbitLeftKey = "z";
-    std::string orbitRightKey = "x";
+    float followSpeed = 5;                       // how fast it closes on its place (1/s)
+    float orbitSpeed = 120;                      // degrees per second while an orbit key is held
+    std::string orbitLeftAction = "orbit_left";  // input actions
+    std::string orbitRightAction = "orbit_right";
 
     // The orbit's own turn away from behind the target, degrees.
     float orbitYaw() const { return yaw_; }
