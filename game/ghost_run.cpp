@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
 #include "game/play_scene_code.h"

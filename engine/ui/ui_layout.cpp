@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
 namespace engine {

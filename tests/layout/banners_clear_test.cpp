@@ -10,6 +10,7 @@
 #include "app/ad_scenario.h"
 #include "app/game.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/scenario/scenario.h"
 #include "engine/ui/ui.h"
 #include "sdk/ad_platform.h"

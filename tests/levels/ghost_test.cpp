@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/ghost_file.h"
 #include "game/ghost_run.h"

@@ -10,6 +10,7 @@
 #include "engine/render/ground.h"
 #include "engine/render/mesh.h"
 #include "engine/terrain/terrain.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 namespace {

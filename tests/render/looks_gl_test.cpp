@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
 #include "engine/terrain/terrain.h"

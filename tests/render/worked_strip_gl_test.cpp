@@ -15,6 +15,7 @@
 
 #include "app/game.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"

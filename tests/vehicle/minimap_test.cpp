@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/ui/ui.h"
 #include "tests/support/engine_fixture.h"
