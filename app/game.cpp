@@ -150,6 +150,9 @@ engine::Renderer::Options rendererOptions() {
     o.scaleFrom = engine::Renderer::Options::ScaleFrom::Interval;
     o.frameBudget = 1.0f / 28;
     o.minScale = 0.35f;
+    // Drawn by the CPU too, and on a phone's small screen a quarter of the texels still
+    // give a shadow texel of a pixel or two at the chase camera's distance.
+    o.shadowMapSize = 512;
 #endif
     return o;
 }

@@ -19,7 +19,9 @@ const root = path.resolve(__dirname, "..");
 const argv = process.argv.slice(2);
 const runsAt = argv.indexOf("--runs");
 const runs = runsAt >= 0 ? Number(argv[runsAt + 1]) : 5;
-const webDir = path.resolve(argv.find((a, i) => !a.startsWith("--") && argv[i - 1] !== "--runs") ||
+const dprAt = argv.indexOf("--dpr");
+const webDir = path.resolve(argv.find((a, i) => !a.startsWith("--") && argv[i - 1] !== "--runs" &&
+                                              argv[i - 1] !== "--dpr") ||
                             path.join(root, "build/web"));
 
 const quantile = (xs, q) => {
@@ -39,11 +41,11 @@ const frameGaps = (page, n) => page.evaluate((count) => new Promise((resolve) =>
   requestAnimationFrame(tick);
 }), n);
 
-// Level 0 at device pixel ratio 3: waits for the scale to stand still for five seconds
+// Level 0 at a device pixel ratio (3 unless --dpr says): waits for the scale to stand still for five seconds
 // (or a minute in all), then measures.
-async function phone(browser, base) {
+async function phone(browser, base, dpr) {
   const page = await openPage(browser);
-  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3 });
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: dpr });
   await page.goto(base + "?scene=level1");
   await page.waitLine(/farm-tractor: first frame shown/, 120000, "level 0 at dpr 3");
   const scales = [];
@@ -57,9 +59,9 @@ async function phone(browser, base) {
   const gaps = await frameGaps(page, 300);
   const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
   const scale = scales[scales.length - 1];
-  console.log(`level 0 at dpr 3 (${size[0]} x ${size[1]}): scale went ${scales.join(" ")}, ` +
+  console.log(`level 0 at dpr ${dpr} (${size[0]} x ${size[1]}): scale went ${scales.join(" ")}, ` +
               `settled at ${scale} (3D ${Math.round(size[0] * scale)} x ${Math.round(size[1] * scale)})`);
-  console.log(`level 0 at dpr 3: interval median ${quantile(gaps, 0.5).toFixed(1)} ms ` +
+  console.log(`level 0 at dpr ${dpr}: interval median ${quantile(gaps, 0.5).toFixed(1)} ms ` +
               `(${(1000 / quantile(gaps, 0.5)).toFixed(1)} fps), p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
   await page.close();
 }
@@ -68,7 +70,7 @@ async function main() {
   if (argv.includes("--phone-only")) {
     const { browser, base, close } = await openBrowser(webDir);
     try {
-      await phone(browser, base);
+      await phone(browser, base, dprAt >= 0 ? Number(argv[dprAt + 1]) : 3);
     } finally {
       await close();
     }
@@ -109,7 +111,7 @@ async function main() {
     console.log(`level 0 animation frame interval: median ${quantile(gaps, 0.5).toFixed(1)} ms, ` +
                 `p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
     await page.close();
-    await phone(browser, base);
+    await phone(browser, base, 3);
   } finally {
     await close();
   }
