@@ -352,5 +352,26 @@ INSTANTIATE_TEST_SUITE_P(
                true}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+// A still scene around one mover does not pay for a full shadow pass each frame: a partial
+// frame sends only the casters that reach the moved texels of the shadow map.
+TEST_F(PartialRedrawGL, PartialFramesDrawOnlyTheCastersNearWhatMovedIntoTheShadowMap) {
+    settle();
+    renderer->invalidate();
+    step(4);
+    draw();
+    ASSERT_FALSE(renderer->stats().partial);
+    const int full = renderer->stats().shadowInstances;
+    ASSERT_GE(full, 5) << "the ground, three still boxes and the mover cast";
+    for (int i = 5; i < 9; ++i) {
+        step(i);
+        draw();
+        const RenderStats& s = renderer->stats();
+        ASSERT_TRUE(s.partial);
+        EXPECT_GE(s.shadowInstances, 1) << "the mover's own shadow is drawn again";
+        EXPECT_LT(s.shadowInstances, full)
+            << "frame " << i << ": casters away from it are left out";
+    }
+}
+
 }  // namespace
 }  // namespace engine
