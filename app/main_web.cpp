@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/platform/platform.h"
 #include "engine/scenario/scenario.h"
+#include "engine/scenario/selectors.h"
 #include "engine/scene/scene_file.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
@@ -36,8 +38,13 @@ EM_JS(void, ft_frame_done, (double workMs, double scale), {
     if (Module.ftFrames == 1) {
         Module.ftFirstFrame = performance.now();
         console.log("farm-tractor: first frame shown");
+        if (Module.onFirstFrame) Module.onFirstFrame();
     }
 });
+
+// Quitting leaves the page for the one before it, where there is one (the history holds the
+// page's own entry and the back button's guard above it); else the page plays on.
+EM_JS(void, ft_leave_page, (), { history.go(history.state && history.state.ftGuard ? -2 : -1); });
 
 EM_JS(void, ft_run_over, (int status), {
     console.log("farm-tractor: the run ended with status " + status);
@@ -56,10 +63,12 @@ void frame() {
         return;
     }
     engine::Engine& engine = gSession->engine();
-    // Quitting a tab is the player's to do: "quit" goes back to the main menu instead.
+    // A page cannot close its tab: "quit" leaves for the page before, or goes back to the
+    // main menu when there is none.
     if (engine.platform().quitRequested()) {
         engine.platform().clearQuit();
         engine.scenes().loadScene(0);
+        ft_leave_page();
         return;
     }
     emscripten_cancel_main_loop();
@@ -84,6 +93,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_ui_rect(const char* path) {
         out = buf;
     }
     return out.c_str();
+}
+
+// Where an object is and where it faces, for the browser tests' drivers: "x y z heading"
+// (heading in degrees from +z towards +x), empty when the selector (as in a scenario) names
+// nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_pose(const char* selector) {
+    static std::string out;
+    out.clear();
+    if (!gSession) return out.c_str();
+    engine::scenario::Selectors sel{gSession->engine(), [](const std::string&) {}};
+    engine::Object* o = sel.object(selector, false);
+    if (!o) return out.c_str();
+    const engine::Vec3 p = o->transform().position();
+    const engine::Vec3 f = o->transform().rotation() * engine::Vec3(0, 0, 1);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%g %g %g %g", p.x, p.y, p.z,
+                  glm::degrees(std::atan2(f.x, f.z)));
+    out = buf;
+    return out.c_str();
+}
+
+// The back button of the phone or the browser: the game's back behaviour, the way Escape goes.
+extern "C" EMSCRIPTEN_KEEPALIVE void ft_back() {
+    if (!gSession) return;
+    engine::Input& in = gSession->engine().input();
+    in.setKey("escape", true);
+    in.setKey("escape", false);
+}
+
+// The page is hidden or shown, or turned to portrait on a phone: a level in play pauses.
+extern "C" EMSCRIPTEN_KEEPALIVE void ft_background(int paused) {
+    if (gSession) gSession->engine().setApplicationPaused(paused != 0);
 }
 
 // Plays scenario lines (expectations, mostly) on the running game; returns the scenario's

@@ -87,4 +87,9 @@ file(GLOB_RECURSE web_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*
      ${CMAKE_SOURCE_DIR}/tests/content/*)
 set_property(TARGET farm-tractor-web APPEND PROPERTY LINK_DEPENDS ${web_content}
              ${CMAKE_SOURCE_DIR}/web/sdl_runtime.js)
-configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${web_out}/index.html COPYONLY)
+# The page, its manifest and icons, and the service worker named by a hash of this build.
+find_program(FT_NODE node REQUIRED)
+add_custom_target(farm-tractor-page ALL
+  COMMAND ${FT_NODE} ${CMAKE_SOURCE_DIR}/web/build_page.js ${web_out}
+  COMMENT "The page and its service worker")
+add_dependencies(farm-tractor-page farm-tractor-web)

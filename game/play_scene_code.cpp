@@ -129,6 +129,14 @@ void play_scene_code::update() {
     applySoundRule(e, soundon_btn, soundoff_btn);
 }
 
+// A level does not run on while nobody can see it (a hidden page, the phone's home button):
+// it pauses as the pause button does, and coming back finds the pause panel.
+void play_scene_code::onApplicationPause(bool paused) {
+    const auto open = [](const engine::Object* p) { return p && p->activeSelf(); };
+    if (paused && !open(LevelClearPanel) && !open(LevelFailedPanel) && !open(PausePanel))
+        LevelPause();
+}
+
 void play_scene_code::countDown() {
     remainingtime -= engine().time().deltaTime();
     // The clock stops at zero, and running out fails the level once like a failing component.

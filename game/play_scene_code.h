@@ -151,6 +151,7 @@ private:
     void start() override;
     void update() override;
     void onDestroy() override;
+    void onApplicationPause(bool paused) override;
 
     void setUp();
     engine::Object* pickCar();

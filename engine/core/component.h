@@ -87,6 +87,9 @@ private:
     virtual void onTriggerExit(const TriggerInfo&) {}
     virtual void onContactStart(const ContactInfo&) {}
     virtual void onContactEnd(const ContactInfo&) {}
+    // The application went to the background (a hidden page, a phone's home button) or came
+    // back; heard between frames.
+    virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
 

@@ -412,6 +412,12 @@ void Engine::eachLive(F&& f) {
         if (c->live()) f(*c);
 }
 
+void Engine::setApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    eachLive([paused](Component& c) { c.onApplicationPause(paused); });
+}
+
 void Engine::runStarts() {
     snapshot_.assign(components_.begin(), components_.end());
     for (Component* c : snapshot_) {

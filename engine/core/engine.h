@@ -144,6 +144,11 @@ public:
                             ComponentId otherCollider = {});
     void deliverContactEnd(ObjectId a, ObjectId b);
 
+    // The platform says the application went to the background or came back: every live
+    // component hears it at once (a change only; the same state twice says nothing).
+    void setApplicationPaused(bool paused);
+    bool applicationPaused() const { return applicationPaused_; }
+
     // One frame of `unscaledDelta` seconds.
     void frame(float unscaledDelta);
     // Fixed steps the last frame ran, and the scaled time waiting for the next one.
@@ -196,6 +201,7 @@ private:
     double fixedAccumulator_ = 0;
     int lastFixedSteps_ = 0;
     bool inFrame_ = false;
+    bool applicationPaused_ = false;
 };
 
 }  // namespace engine

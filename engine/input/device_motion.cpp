@@ -1,5 +1,7 @@
 #include "engine/input/device_motion.h"
 
+#include <cmath>
+
 namespace engine {
 
 Vec3 tiltFromDeviceMotion(Vec3 a, int screenAngle) {
@@ -21,6 +23,14 @@ Vec3 tiltFromDeviceMotion(Vec3 a, int screenAngle) {
     }
     // The reading pushes up off the screen; the game reads where gravity pulls.
     return -s / kStandardGravity;
+}
+
+std::optional<Vec3> tiltFromMotionEvent(Vec3 a, int screenAngle) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z)) return std::nullopt;
+    // Gravity is always in a real reading: a tenth of it at the least, even while the device
+    // is shaken or dropped; a sensor that is not there reads exactly nothing.
+    if (glm::length(a) < 0.1f * kStandardGravity) return std::nullopt;
+    return tiltFromDeviceMotion(a, screenAngle);
 }
 
 }  // namespace engine

@@ -245,6 +245,16 @@ void platform(ScenarioStep& s) {
         s.error("platform android|desktop");
 }
 
+void background(ScenarioStep& s) {
+    s.need(1);
+    if (s.t[1].text == "on")
+        s.engine().setApplicationPaused(true);
+    else if (s.t[1].text == "off")
+        s.engine().setApplicationPaused(false);
+    else
+        s.error("background on|off");
+}
+
 // screen W H [DENSITY]: the size in pixels, and pixels per dp (1 unless given).
 void screen(ScenarioStep& s) {
     s.need(2);
@@ -381,6 +391,7 @@ void addBuiltinCommands(ScenarioRunner& r) {
     r.addCommand("tilt", tilt);
     r.addCommand("platform", platform);
     r.addCommand("screen", screen);
+    r.addCommand("background", background);
     r.addCommand("pref", pref);
     r.addCommand("pref-float", prefFloat);
     r.addCommand("pref-string", prefString);

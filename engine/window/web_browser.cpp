@@ -68,14 +68,12 @@ EM_JS(void, ft_sync_saved, (), {
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* user) {
     auto* engine = static_cast<Engine*>(user);
-    // Browsers without a sensor send events with no acceleration at all.
-    if (!(e->supportedFields &
-          EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY))
-        return EM_FALSE;
+    // Emscripten 3.1.6 never writes the event's supportedFields (it holds whatever the memory
+    // held), so the values themselves say whether this is a reading.
     const Vec3 a(static_cast<float>(e->accelerationIncludingGravityX),
                  static_cast<float>(e->accelerationIncludingGravityY),
                  static_cast<float>(e->accelerationIncludingGravityZ));
-    engine->input().setSensor(tiltFromDeviceMotion(a, ft_screen_angle()));
+    if (auto tilt = tiltFromMotionEvent(a, ft_screen_angle())) engine->input().setSensor(*tilt);
     return EM_FALSE;
 }
 

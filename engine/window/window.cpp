@@ -293,6 +293,15 @@ void Window::handle(Engine& engine, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             handleWindowEvent(in, e);
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.setApplicationPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) engine.setApplicationPaused(false);
+            break;
+        // A phone's home button, another app in front.
+        case SDL_APP_WILLENTERBACKGROUND:
+            engine.setApplicationPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine.setApplicationPaused(false);
             break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:

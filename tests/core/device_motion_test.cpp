@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/platform/platform.h"
@@ -42,6 +44,38 @@ TEST(DeviceMotion, TiltRunsAlongTheScreenAsShownInEveryTurn) {
         EXPECT_NEAR(got.x, c.tilt.x, 1e-5);
         EXPECT_NEAR(got.y, c.tilt.y, 1e-5);
         EXPECT_NEAR(got.z, c.tilt.z, 1e-5);
+    }
+}
+
+// An event is judged by its values: a browser without the sensor sends nulls (0 or NaN here),
+// and whatever flags came with the event are not looked at.
+TEST(DeviceMotion, EventsWithoutAReadingAreDropped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vec3 a;
+        bool reading;
+    };
+    const Case cases[] = {
+        {"no sensor: all null", {0, 0, 0}, false},
+        {"no sensor: all NaN", {nan, nan, nan}, false},
+        {"one value NaN", {0, nan, 9.8f}, false},
+        {"an infinite value", {inf, 0, 9.8f}, false},
+        {"next to nothing", {0.3f, 0.3f, 0.3f}, false},
+        {"flat, face up", {0, 0, 9.81f}, true},
+        {"on its edge", {9.81f, 0, 0}, true},
+        {"falling, a little gravity left", {0, 0, 1.5f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto got = engine::tiltFromMotionEvent(c.a, 90);
+        ASSERT_EQ(got.has_value(), c.reading);
+        if (got) {
+            Vec3 want = engine::tiltFromDeviceMotion(c.a, 90);
+            EXPECT_NEAR(got->x, want.x, 1e-6);
+            EXPECT_NEAR(got->z, want.z, 1e-6);
+        }
     }
 }
 

@@ -3,11 +3,13 @@
 // Every scenario under tests/scenarios plays in the page (?script=...) and its closing
 // "N passed, N failed" line is read from the console; the main menu and level 0 are drawn
 // (screenshots that are not blank, kept in build/web-test/); saved progress survives a reload;
-// "quit" returns to the main menu; a touch on the on-screen gas pedal moves the tractor.
+// "quit" returns to the main menu; a touch on the on-screen gas pedal moves the tractor; and
+// the phone game of phone_tests.js.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const { openBrowser, openPage, waitFrames } = require("./browser");
+const phoneTests = require("./phone_tests");
 
 const root = path.resolve(__dirname, "../..");
 const webDir = path.resolve(process.argv[2] || path.join(root, "build/web"));
@@ -17,7 +19,10 @@ const shots = path.join(root, "build/web-test");
 const START_MS = 120000, SCENARIO_MS = 300000, FRAMES_MS = 120000;
 
 const results = [];
+// FT_WEB_TESTS=REGEX runs only the tests whose names match (while working on some of them).
+const only = process.env.FT_WEB_TESTS ? new RegExp(process.env.FT_WEB_TESTS) : null;
 async function test(name, body) {
+  if (only && !only.test(name)) return;
   const began = Date.now();
   try {
     await body();
@@ -51,10 +56,18 @@ async function playScenario(browser, base, rel) {
 }
 
 // Opens the game in play (query: the address's arguments); resolves once `frames` were shown.
-async function openGame(browser, base, query = "", frames = 30, viewport = {}) {
+// Like a game started from a phone's home screen, the tab has nothing before it in its history,
+// unless `from` names a page the player came from; `prepare(page)` runs before it loads.
+async function openGame(browser, base, query = "", frames = 30, viewport = {}, { from, prepare } = {}) {
   const page = await openPage(browser);
   await page.setViewport({ width: 1280, height: 720, ...viewport });
-  await page.goto(base + query);
+  if (prepare) await prepare(page);
+  if (from) {
+    await page.goto(from);
+    await page.goto(base + query);
+  } else {
+    await page.evaluate((url) => location.replace(url), base + query);
+  }
   await page.waitLine(/farm-tractor: first frame shown/, START_MS, "start " + query);
   await waitFrames(page, frames, FRAMES_MS);
   return page;
@@ -77,6 +90,14 @@ async function distinctColours(page, png) {
       seen.add(((px[i] >> 4) << 8) | ((px[i + 1] >> 4) << 4) | (px[i + 2] >> 4));
     return seen.size;
   }, png.toString("base64"));
+}
+
+// Keeps a screenshot in build/web-test/; unless told otherwise, it must not be blank.
+async function shot(page, file, { check = true } = {}) {
+  if (check) return screenshotNotBlank(page, file);
+  const png = await page.screenshot({ type: "png" });
+  fs.mkdirSync(shots, { recursive: true });
+  fs.writeFileSync(path.join(shots, file), png);
 }
 
 async function screenshotNotBlank(page, file) {
@@ -194,6 +215,9 @@ async function main() {
       assert(await check(page, still) === 1, "the tractor did not move while the pedal was held");
       await page.close();
     });
+
+    await phoneTests({ test, assert, openGame, openPage, check, shot, waitFrames, browser, base, webDir,
+                       START_MS, FRAMES_MS });
   } finally {
     await close();
   }

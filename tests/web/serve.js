@@ -8,6 +8,7 @@ const path = require("path");
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".png": "image/png", ".txt": "text/plain",
+  ".webmanifest": "application/manifest+json",
 };
 
 function serve(root, port = 0) {
@@ -34,6 +35,7 @@ function serve(root, port = 0) {
       }
       res.writeHead(200, {
         "Content-Type": types[path.extname(file)] || "application/octet-stream",
+        "Content-Length": body.length,
         "Cache-Control": "no-store",
       });
       res.end(body);
