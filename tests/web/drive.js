@@ -69,9 +69,10 @@ async function useMotionSensors(cdp) {
   await tiltTo(cdp, 0);
 }
 
-// How each mode turns "steer this much" (-1 left .. 1 right) into the player's input. Finger 1
-// works the pedals as the driver says (tilt only steers): d.pedal is "gas", "brake" or none.
-const pedal = (d) => new Map(d.pedal ? [[1, d[d.pedal]]] : []);
+// How each mode turns "steer this much" (-1 left .. 1 right) into the player's input. A finger
+// works the pedals as the driver says (tilt only steers): d.pedal is "gas", "brake" or none;
+// each pedal has a finger of its own, since a control keeps the finger that went down on it.
+const pedal = (d) => new Map(d.pedal ? [[d.pedal === "gas" ? 1 : 4, d[d.pedal]]] : []);
 const steering = {
   // A finger on the left or right button, or on neither (a button keeps the finger that went
   // down on it, so going from one to the other is lifting one finger and putting down another).
@@ -90,12 +91,13 @@ const steering = {
     if (!w.held && Math.abs(s) > 0.1) {
       w.held = true;
       w.at = 0;
-    } else if (w.held && Math.abs(s) < 0.05 && Math.abs(w.at) < 20) {
+    } else if (w.held && Math.abs(s) < 0.1 && Math.abs(w.at) < 30) {
       w.held = false;
     }
     if (w.held) {
-      // A finger moves a little at a time, as a real one does.
-      w.at += Math.max(-40, Math.min(40, want - w.at));
+      // A finger moves a stretch at a time, as a real one does (less than half a turn, so
+      // the wheel can tell which way it went).
+      w.at += Math.max(-80, Math.min(80, want - w.at));
       const a = (w.at * Math.PI) / 180;
       f.set(2, { x: w.cx + Math.sin(a) * w.r, y: w.cy - Math.cos(a) * w.r });
     }

@@ -21,6 +21,7 @@ const START_MS = 120000, SCENARIO_MS = 300000, FRAMES_MS = 120000;
 const results = [];
 // FT_WEB_TESTS=REGEX runs only the tests whose names match (while working on some of them).
 const only = process.env.FT_WEB_TESTS ? new RegExp(process.env.FT_WEB_TESTS) : null;
+let afterEach = async () => {};
 async function test(name, body) {
   if (only && !only.test(name)) return;
   const began = Date.now();
@@ -32,6 +33,7 @@ async function test(name, body) {
     results.push({ name, ok: false });
     console.log(`FAIL  ${name}: ${err.message}`);
   }
+  await afterEach();
 }
 
 function assert(cond, what) {
@@ -140,6 +142,10 @@ async function main() {
   walk(path.join(root, "tests/scenarios"));
 
   const { browser, base, close } = await openBrowser(webDir);
+  // A page a failed test left open would hold the game (one tab plays) from every later test.
+  afterEach = async () => {
+    for (const p of await browser.pages()) await p.close().catch(() => {});
+  };
   try {
     for (const rel of scenarios)
       await test(`scenario ${rel}`, async () => {
