@@ -168,6 +168,41 @@ TEST_F(LooksGL, ShadowEdgesAreSoftOverSeveralTexels) {
     EXPECT_LT(edgePixels, 5.0f * texelPixels) << "still an edge, not a smear";
 }
 
+// As the camera slides, the shadow map's texels stay where they are in the world, so the
+// wall's shadow edge stays put on the ground instead of crawling back and forth.
+TEST_F(LooksGL, ShadowEdgesStayPutWhileTheCameraMoves) {
+    sun({60, 0, 0});
+    const float halfHeight = 2.0f, pxPerMetre = kH / (2 * halfHeight);
+    cameraAbove(8, halfHeight, {0, 0, 3});
+    Object* cam = engine.findPath("/Camera");
+    ASSERT_NE(cam, nullptr);
+    mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.8f, 0.8f, 0.8f, 1})->castShadows = false;
+    mesh("Wall", "box", {0, 1.5f, 0}, {30, 3, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
+    std::vector<float> edges;
+    for (int i = 0; i < 6; ++i) {
+        // Steps of about a quarter of a shadow texel.
+        const float z = 3.0f + 0.027f * static_cast<float>(i);
+        cam->transform().setLocalPosition({0, 8, z});
+        const Picture p = draw();
+        const int x = kW / 2;
+        const int lit = p.luma(x, 2), dark = p.luma(x, kH - 3);
+        ASSERT_GT(lit - dark, 60);
+        const float half = (lit + dark) * 0.5f;
+        // Where the column crosses half way, to a fraction of a pixel (top of the picture is
+        // north, +z).
+        float cross = -1;
+        for (int y = 0; y + 1 < kH && cross < 0; ++y) {
+            const float a = static_cast<float>(p.luma(x, y)),
+                        b = static_cast<float>(p.luma(x, y + 1));
+            if (a >= half && b < half) cross = static_cast<float>(y) + (a - half) / (a - b);
+        }
+        ASSERT_GE(cross, 0.0f);
+        edges.push_back(z + (kH * 0.5f - cross) / pxPerMetre);
+    }
+    const auto [lo, hi] = std::minmax_element(edges.begin(), edges.end());
+    EXPECT_LT(*hi - *lo, 0.02f) << "the edge moved " << (*hi - *lo) * 100 << " cm on the ground";
+}
+
 // A pond seen from above is its surface only: not its bed, nor the walls and floor of the
 // body of water (a cylinder) showing through as darker faces. Judged against a flat water
 // plane at the height of the pond's top.
