@@ -240,8 +240,8 @@ std::optional<Recording> readRecording(const std::string& path, std::string& err
 
 // ---- recording a run -----------------------------------------------------------------------
 
-Recorder::Recorder(engine::Engine& engine, Recording start)
-    : engine_(engine), rec_(std::move(start)) {
+Recorder::Recorder(engine::Engine& engine, Recording start, std::size_t maxBytes)
+    : engine_(engine), rec_(std::move(start)), maxBytes_(maxBytes) {
     ByteWriter w;
     writeStart(w, rec_);
     bytes_ = w.size() + 64;
@@ -260,14 +260,13 @@ void Recorder::frameDone(float dt) {
     writeFrame(w, f);
     bytes_ += w.size();
     rec_.frames.push_back(std::move(f));
-    if (bytes_ < kMaxRecordingBytes) return;
+    if (bytes_ < maxBytes_) return;
     // The frame has run, so it stays: the file ends with it and with the state it left.
     rec_.cut = true;
     rec_.endHash = engine::stateHash(engine_);
     engine_.input().setTap({});
-    engine::log("recording: stopped at its cap of " + std::to_string(kMaxRecordingBytes >> 20) +
-                " MiB after " + std::to_string(rec_.frames.size()) +
-                " frames; it keeps the run up to there");
+    engine::log("recording: stopped at its cap of " + std::to_string(maxBytes_) + " bytes after " +
+                std::to_string(rec_.frames.size()) + " frames; it keeps the run up to there");
 }
 
 std::string Recorder::write(const std::string& path) {

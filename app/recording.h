@@ -60,7 +60,7 @@ std::optional<Recording> readRecording(const std::string& path, std::string& err
 // Taps the engine's input while a run records.
 class Recorder {
 public:
-    Recorder(engine::Engine& engine, Recording start);
+    Recorder(engine::Engine& engine, Recording start, std::size_t maxBytes = kMaxRecordingBytes);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -76,6 +76,7 @@ private:
     Recording rec_;
     std::vector<engine::DeviceEvent> pending_;
     std::size_t bytes_ = 0;
+    std::size_t maxBytes_;
 };
 
 }  // namespace app

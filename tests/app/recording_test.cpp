@@ -221,4 +221,40 @@ TEST_F(RecordingTest, AnyPayloadBehindAGoodChecksumDecodesWholeOrIsRefused) {
     EXPECT_GT(refused, static_cast<int>(payload.size()));  // every cut-off, at least
 }
 
+// A run longer than a recording may hold: the frame that reaches the cap is the last kept,
+// with the state hash it left, so a replay of the file ends where the file does, on its hash.
+TEST_F(RecordingTest, ARecordingStopsAtItsCapWithTheHashOfItsLastFrame) {
+    engine::Log::clearSinks();
+    engine::Log::toMemory();
+    engine::Engine e;
+    app::registerAll();
+    constexpr std::size_t kCap = 600;
+    std::vector<std::uint64_t> hashes;  // after each frame
+    {
+        app::Recorder recorder(e, {}, kCap);
+        for (int frame = 0; frame < 400; ++frame) {
+            e.input().setKey(frame % 2 ? "up" : "down", true);  // a key event every frame
+            e.frame(1.0f / 60.0f);
+            recorder.frameDone(1.0f / 60.0f);
+            hashes.push_back(engine::stateHash(e));
+        }
+        ASSERT_EQ(recorder.write(file), "");
+    }
+    std::string why;
+    auto r = app::readRecording(file, why);
+    ASSERT_TRUE(r) << why;
+    EXPECT_TRUE(r->cut);
+    ASSERT_LT(r->frames.size(), 400u);
+    ASSERT_FALSE(r->frames.empty());
+    EXPECT_EQ(engine::hashText(r->endHash), engine::hashText(hashes[r->frames.size() - 1]));
+    EXPECT_LE(fs::file_size(file), kCap + 64);
+    EXPECT_GE(fs::file_size(file) + 64, kCap) << "it stopped at the cap, not before";
+    const auto lines = engine::Log::memoryLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "recording: stopped at its cap of 600 bytes after " +
+                      std::to_string(r->frames.size()) + " frames; it keeps the run up to there"),
+        lines.end());
+}
+
 }  // namespace
