@@ -27,7 +27,9 @@ void SteeringModeKeys::update() {
     static const char* const names[] = {"tilt (arrows tilt the device)", "on-screen buttons",
                                         "on-screen wheel"};
     label->text = std::string("Steering: ") + names[static_cast<int>(SteeringSettings::mode())] +
-                  "   [1] tilt  [2] buttons  [3] wheel";
+                  "   [" + in.actionLabel("steering_tilt") + "] tilt  [" +
+                  in.actionLabel("steering_buttons") + "] buttons  [" +
+                  in.actionLabel("steering_wheel") + "] wheel";
 }
 
 void SteeringModeKeys::describe(engine::ComponentType<SteeringModeKeys>& t) {
