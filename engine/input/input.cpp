@@ -45,25 +45,33 @@ float Input::value(const Binding& b) const {
     return held(b) ? 1.0f : 0.0f;
 }
 
-bool Input::rawAction(const std::string& id) const {
-    if (tapped_.count(id)) return true;
-    for (const auto& b : bindings_.all(id))
-        if (held(b)) return true;
+// Read every frame by several scripts: the two lists are walked where they are, copying
+// nothing.
+template <class F>
+bool anyBinding(const Bindings& bindings, const std::string& id, F&& f) {
+    for (const auto* list : {&bindings.keys(id), &bindings.pad(id)})
+        for (const auto& b : *list)
+            if (f(b)) return true;
     return false;
 }
 
+bool Input::rawAction(const std::string& id) const {
+    return tapped_.count(id) ||
+           anyBinding(bindings_, id, [&](const Binding& b) { return held(b); });
+}
+
 bool Input::rawActionDown(const std::string& id) const {
-    if (tapped_.count(id)) return true;
-    for (const auto& b : bindings_.all(id))
-        if (wentDown(b)) return true;
-    return false;
+    return tapped_.count(id) ||
+           anyBinding(bindings_, id, [&](const Binding& b) { return wentDown(b); });
 }
 
 float Input::actionValue(const std::string& id) const {
     if (blocked_) return 0.0f;
-    float v = 0.0f;
-    for (const auto& b : bindings_.all(id))
+    float v = tapped_.count(id) ? 1.0f : 0.0f;
+    anyBinding(bindings_, id, [&](const Binding& b) {
         v = std::max(v, value(b));
+        return false;
+    });
     return v;
 }
 
@@ -160,7 +168,6 @@ void Input::feed(const DeviceEvent& e) {
     feeding_ = false;
 }
 
-
 void Input::setKey(const std::string& name, bool down) {
     if (down == (held_.count(name) > 0)) return;  // a repeat changes nothing
     if (!hear({DeviceEvent::Kind::Key, name, down})) return;
@@ -187,7 +194,6 @@ void Input::setScreenSize(Vec2 s) {
     if (s == screen_) return;
     if (!hear({DeviceEvent::Kind::ScreenSize, {}, false, {s.x, s.y, 0}})) return;
     screen_ = s;
-
 }
 
 void Input::setPadButton(const std::string& name, bool down) {
