@@ -49,6 +49,8 @@ struct ActionInfo {
     std::vector<Binding> keys;  // the defaults
     std::vector<Binding> pad;
     bool listed = true;  // shown on the controls screen (tools' keys are not)
+    // What reaches it from the keyboard while it has no key of its own ("Shift+Tab").
+    const char* withoutKeys = "-";
 };
 
 // The actions the engine offers, in the order the controls screen lists them.

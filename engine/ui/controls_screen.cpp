@@ -16,8 +16,8 @@ bool bindable(const Binding& b) {
     return b.onPad() || (b.name != "f11" && b.name != "f12");
 }
 
-std::string labels(const std::vector<Binding>& list, std::size_t most) {
-    if (list.empty()) return "-";
+std::string labels(const std::vector<Binding>& list, std::size_t most, const char* none = "-") {
+    if (list.empty()) return none;
     std::string out;
     for (std::size_t i = 0; i < list.size() && i < most; ++i)
         out += (i ? " / " : "") + list[i].label();
@@ -205,8 +205,9 @@ void ControlsScreen::showRows() {
         const Row& r = rows_[i];
         const bool waitingHere = waiting_ == static_cast<int>(i);
         if (r.keys) {
-            r.keys->text =
-                waitingHere && !waitingForPad_ ? "press a key" : labels(b.keys(r.action), 2);
+            r.keys->text = waitingHere && !waitingForPad_
+                               ? "press a key"
+                               : labels(b.keys(r.action), 2, findAction(r.action)->withoutKeys);
             r.keys->colour = waitingHere && !waitingForPad_ ? waitingColour : Colour{1, 1, 1, 1};
         }
         if (r.pad) {
