@@ -41,6 +41,7 @@ struct RenderStats {
     long triangles = 0;
     int instances = 0;        // meshes drawn by the cameras (one instanced call draws many)
     int shadowInstances = 0;  // meshes drawn into the sun's shadow map
+    int shadowDrawCalls = 0;  // of drawCalls, those into the shadow map (none when it is kept)
     int particles = 0;
     int uiVertices = 0;
     // Window pixels drawn anew: the whole screen, or the dirty rectangle when the frame only
@@ -103,6 +104,9 @@ public:
         // keeps its pixels (Window::showRect): then the back buffer is the kept picture, with
         // no offscreen copy, and a partial frame is shown by copying only its rectangle.
         bool windowKeepsPicture = false;
+        // Frames drawn in full keep the sun's shadow map while its box stands still and
+        // redraw only the texels around casters that moved, came or went.
+        bool reuseShadows = true;
     };
     // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
     struct PixelRect {
@@ -181,6 +185,7 @@ private:
 
     // The passes (renderer_passes.cpp).
     void shadowPass(const Camera& main);
+    void listCasters(const Camera& main, const Mat4& light);
     void drawCamera(Engine& engine, Camera& cam, Vec2 screen);
     // Draws `cam` into its own target every few frames and lays it over the screen every
     // frame. False when `cam` is not a small depth-cleared overlay.

@@ -57,14 +57,25 @@ void Renderer::shadowPass(const Camera& main) {
     if (!frame_.partial)
         shadowMap_->setLightViewProj(shadowMap_->place(main, scene_->sunForward()));
     const Mat4& light = shadowMap_->lightViewProj();
-    // A partial frame redraws only the moved casters' texels: casters are culled to them
-    // too, so a still scene around one moving mesh (the garage) sends only what is near it.
+    listCasters(main, light);
+    // A partial frame redraws only the moved casters' texels (its planner says which); a
+    // straight frame whose light stood still redraws only around the casters that moved,
+    // came or went since the map was drawn, and none at all when nothing did. Casters are
+    // culled to those texels too, so a still scene around one moving mesh (the garage, a
+    // vehicle driving within one step of the light's box) sends only what is near it.
+    std::optional<PixelRect> region;
+    if (frame_.partial) {
+        shadowMap_->changed(false);
+        region = planner_->shadowDirty();
+    } else {
+        region = shadowMap_->changed(options_.reuseShadows);
+        if (region && region->empty()) return;
+    }
     Mat4 cull = light;
-
     gl_.bindFramebuffer(shadowMap_->framebuffer());
     gl_.setViewport({0, 0, shadowMap_->size(), shadowMap_->size()});
-    if (frame_.partial) {
-        const PixelRect& d = planner_->shadowDirty();
+    if (region) {
+        const PixelRect& d = *region;
         gl_.setScissor(GlState::Box{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
         cull = texelWindow(d, shadowMap_->size()) * light;
     } else {
@@ -73,11 +84,29 @@ void Renderer::shadowPass(const Camera& main) {
     gl_.apply(pass::kShadowDepth);
     gl_.clearDepth();
     auto& visible = frame_.visible;
+    if (region)
+        std::erase_if(visible, [&](const DrawItem* d) {
+            return !boxInOrthoClip(cull * d->model, d->mesh->centre, d->mesh->half);
+        });
+    instances_->build(visible, true, false);
+    gl_.useProgram(*programs_.shadow);
+    programs_.shadow->set("uLightViewProj", light);
+    for (const Run& run : instances_->runs())
+        drawRun(run, nullptr, true);
+}
+
+// The casters the sun's box reaches, each with the copy it casts, into frame_.visible and the
+// shadow map's list.
+void Renderer::listCasters(const Camera& main, const Mat4& light) {
+    auto& visible = frame_.visible;
     visible.clear();
+    auto& casters = shadowMap_->casters();
+    casters.clear();
     const Vec3 eye = main.transform().position();
-    for (DrawItem& d : scene_->opaque) {
+    for (std::size_t i = 0; i < scene_->opaque.size(); ++i) {
+        DrawItem& d = scene_->opaque[i];
         if (!d.castShadows) continue;
-        if (!boxInOrthoClip(cull * d.model, d.mesh->centre, d.mesh->half)) continue;
+        if (!boxInOrthoClip(light * d.model, d.mesh->centre, d.mesh->half)) continue;
         // Props far enough to be drawn by their far copy cast nothing: their shadows would
         // be a few texels lost among the props themselves, and a field of them is most of
         // the shadow pass's triangles. Nearer, past a few metres, the far copy casts: a
@@ -87,12 +116,8 @@ void Renderer::shadowPass(const Camera& main) {
         d.use = d.far && distance > kShadowDetailDistance ? d.far : d.mesh;
         d.sortKey = 0;
         visible.push_back(&d);
+        casters.push_back({i, d.owner, d.part, d.use, d.mesh->centre, d.mesh->half, d.model});
     }
-    instances_->build(visible, true, false);
-    gl_.useProgram(*programs_.shadow);
-    programs_.shadow->set("uLightViewProj", light);
-    for (const Run& run : instances_->runs())
-        drawRun(run, nullptr, true);
 }
 
 void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
@@ -101,6 +126,7 @@ void Renderer::drawRun(const Run& run, gl::Program* modeProgram, bool shadow) {
     instances_->point(static_cast<std::size_t>(run.first));
     glDrawElementsInstanced(GL_TRIANGLES, run.mesh->count, GL_UNSIGNED_INT, nullptr, run.count);
     ++stats_.drawCalls;
+    if (shadow) ++stats_.shadowDrawCalls;
     stats_.triangles += static_cast<long>(run.mesh->count / 3) * run.count;
     (shadow ? stats_.shadowInstances : stats_.instances) += run.count;
 }

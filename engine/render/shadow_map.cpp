@@ -1,5 +1,6 @@
 #include "engine/render/shadow_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,13 +17,85 @@ ShadowMap::ShadowMap(int size, float radius)
           gl::makeTexture({size, size, gl::TexelFormat::Depth24Compare, false, false, nullptr})),
       framebuffer_(gl::makeFramebuffer("the shadow map framebuffer", 0, texture_.id(), 0)) {}
 
+Renderer::PixelRect ShadowMap::texelsOf(const ShadowCaster& c) const {
+    // The box grown by four texels: the filtered edge and the receivers' normal offset reach
+    // that far past the caster's outline.
+    const Vec3 grow(4 * texelMetres());
+    const Mat4 m = lightViewProj_ * c.model;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner(i & 1 ? c.half.x : -c.half.x, i & 2 ? c.half.y : -c.half.y,
+                          i & 4 ? c.half.z : -c.half.z);
+        const Vec4 p = m * Vec4(c.centre + corner, 1);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    // The growth in world metres is at most this much in the map: its scale is uniform.
+    const float g = glm::length(Vec3(lightViewProj_[0])) * grow.x;
+    const float s = static_cast<float>(size_);
+    auto texel = [s](float ndc) { return std::clamp((ndc * 0.5f + 0.5f) * s, -2.0f, s + 2.0f); };
+    const Renderer::PixelRect map{0, 0, size_, size_};
+    return Renderer::PixelRect{static_cast<int>(std::floor(texel(x0 - g))) - 1,
+                               static_cast<int>(std::floor(texel(y0 - g))) - 1,
+                               static_cast<int>(std::ceil(texel(x1 + g))) + 1,
+                               static_cast<int>(std::ceil(texel(y1 + g))) + 1}
+        .clipped(map);
+}
+
+void ShadowMap::keep() {
+    held_.swap(casters_);
+    heldLight_ = lightViewProj_;
+    holding_ = true;
+}
+
+std::optional<Renderer::PixelRect> ShadowMap::changed(bool reusable) {
+    if (!reusable || !holding_ || heldLight_ != lightViewProj_) {
+        keep();
+        holding_ = reusable;
+        return std::nullopt;
+    }
+    // Both lists follow the frame's opaque items: walk them side by side.
+    Renderer::PixelRect dirty;
+    std::size_t i = 0, j = 0;
+    while (i < held_.size() || j < casters_.size()) {
+        const ShadowCaster* was = i < held_.size() ? &held_[i] : nullptr;
+        const ShadowCaster* is = j < casters_.size() ? &casters_[j] : nullptr;
+        if (was && is && was->order == is->order) {
+            if (was->owner != is->owner || was->part != is->part) {
+                keep();
+                return std::nullopt;  // the scene's items changed under the same places
+            }
+            if (was->mesh != is->mesh || was->model != is->model) {
+                dirty.add(texelsOf(*was));
+                dirty.add(texelsOf(*is));
+            }
+            ++i;
+            ++j;
+        } else if (was && (!is || was->order < is->order)) {
+            dirty.add(texelsOf(*was));  // gone from the pass
+            ++i;
+        } else {
+            dirty.add(texelsOf(*is));  // new to the pass
+            ++j;
+        }
+    }
+    keep();
+    // Redrawing most of the map in pieces costs more than drawing it whole.
+    if (dirty.area() > static_cast<long>(size_) * size_ / 2) return std::nullopt;
+    return dirty;
+}
+
 Mat4 ShadowMap::place(const Camera& main, const Vec3& sunForward) const {
     const float r = radius_;
     const Transform& ct = main.transform();
     Vec3 fwd = ct.forward();
     Vec3 flat = glm::length(Vec3(fwd.x, 0, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0, fwd.z))
                                                            : Vec3(0, 0, 1);
-    Vec3 focus = ct.position() + flat * (r * 0.55f);
+    // The box moves in whole steps of a few metres, so while the camera drives within one
+    // step the light stands still and the map can be kept, redrawn only where casters moved.
+    Vec3 focus = glm::round((ct.position() + flat * (r * 0.55f)) / kFocusStep) * kFocusStep;
     Vec3 toSun = -glm::normalize(sunForward);
     Vec3 up = std::abs(toSun.y) > 0.99f ? kForward : kUp;
     Mat4 view = glm::lookAtLH(focus + toSun * 250.0f, focus, up);

@@ -2,8 +2,12 @@
 // stands for a view (around the main camera, snapped to whole texels so edges do not crawl).
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/render/gl_resources.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 class Camera;
@@ -11,8 +15,23 @@ class Camera;
 
 namespace engine::render_detail {
 
+struct DrawItem;
+struct GpuMesh;
+
+// One caster as a shadow pass drew it.
+struct ShadowCaster {
+    std::size_t order = 0;  // its place in the frame's opaque items
+    const void* owner = nullptr;
+    int part = 0;
+    const GpuMesh* mesh = nullptr;        // the copy it cast with
+    Vec3 centre{0, 0, 0}, half{0, 0, 0};  // its full mesh's local box
+    Mat4 model{1};
+};
+
 class ShadowMap {
 public:
+    // Metres the light's box moves by at least.
+    static constexpr float kFocusStep = 4.0f;
     // `size` texels a side, covering `radius` metres around the view's focus.
     ShadowMap(int size, float radius);
 
@@ -29,12 +48,27 @@ public:
     const Mat4& lightViewProj() const { return lightViewProj_; }
     void setLightViewProj(const Mat4& m) { lightViewProj_ = m; }
 
+    // The casters of this frame's pass, in the order of the frame's opaque items.
+    std::vector<ShadowCaster>& casters() { return casters_; }
+    // What of the map the casters just listed change against what it holds: the texels
+    // around every caster that moved, came or went (empty: nothing), or nullopt when the map
+    // must be drawn whole (the light moved, the scene changed, or too much moved). Then the
+    // list becomes what the map holds. With `reusable` false the map is drawn whole and
+    // nothing is held (a partial frame, which plans its own redraw).
+    std::optional<Renderer::PixelRect> changed(bool reusable);
+
 private:
+    Renderer::PixelRect texelsOf(const ShadowCaster& c) const;
+    void keep();
+
     int size_;
     float radius_;
     gl::Texture texture_;
     gl::Framebuffer framebuffer_;
     Mat4 lightViewProj_{1};
+    std::vector<ShadowCaster> casters_, held_;
+    Mat4 heldLight_{0};
+    bool holding_ = false;
 };
 
 }  // namespace engine::render_detail

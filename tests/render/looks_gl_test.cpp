@@ -177,11 +177,12 @@ TEST_F(LooksGL, ShadowEdgesStayPutWhileTheCameraMoves) {
     Object* cam = engine.findPath("/Camera");
     ASSERT_NE(cam, nullptr);
     mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.8f, 0.8f, 0.8f, 1})->castShadows = false;
-    mesh("Wall", "box", {0, 1.5f, 0}, {30, 3, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
+    mesh("Wall", "box", {0, 1.5f, 0.6f}, {30, 3, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
     std::vector<float> edges;
     for (int i = 0; i < 6; ++i) {
-        // Steps of about a quarter of a shadow texel.
-        const float z = 3.0f + 0.027f * static_cast<float>(i);
+        // Steps of about half a shadow texel, across a place where the sun's box takes one
+        // of its steps (docs/rendering.md), so the map's texels are laid anew part way.
+        const float z = 3.6f + 0.06f * static_cast<float>(i);
         cam->transform().setLocalPosition({0, 8, z});
         const Picture p = draw();
         const int x = kW / 2;

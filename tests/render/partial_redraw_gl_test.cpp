@@ -373,5 +373,35 @@ TEST_F(PartialRedrawGL, PartialFramesDrawOnlyTheCastersNearWhatMovedIntoTheShado
     }
 }
 
+// Frames drawn in full (no kept picture) keep the shadow map while the sun's box stands still
+// and redraw only around the mover: the same picture as a map drawn whole each frame.
+TEST_F(PartialRedrawGL, FullFramesKeepTheShadowMapAndRedrawOnlyAroundWhatMoved) {
+    renderer->setPartialRedraw(false);
+    step(0);
+    draw();
+    const int full = renderer->stats().shadowInstances;
+    ASSERT_GE(full, 5) << "the ground, three still boxes and the mover cast";
+    std::vector<unsigned char> kept;
+    for (int i = 1; i < 6; ++i) {
+        step(i);
+        kept = draw();
+        EXPECT_FALSE(renderer->stats().partial);
+        EXPECT_GE(renderer->stats().shadowInstances, 1) << "frame " << i << ": the mover";
+        EXPECT_LT(renderer->stats().shadowInstances, full) << "frame " << i;
+    }
+    draw();
+    EXPECT_EQ(renderer->stats().shadowInstances, 0) << "nothing moved: the map is kept as it is";
+
+    renderer.reset();
+    Renderer::Options o;
+    o.autoScale = Renderer::Options::AutoScale::Off;
+    o.partialRedraw = false;
+    o.reuseShadows = false;
+    renderer = std::make_unique<Renderer>(o);
+    const auto whole = draw();
+    EXPECT_EQ(renderer->stats().shadowInstances, full);
+    EXPECT_LE(differing(kept, whole, 2), 0) << "the kept map shades as one drawn whole";
+}
+
 }  // namespace
 }  // namespace engine

@@ -146,7 +146,11 @@ TEST_F(RenderGL, AScaledPictureShowsTheSameSceneWithTheUiAtFullResolution) {
     const auto [boxAtFull, panelAtFull] = edges(draw());
     ASSERT_GT(boxAtFull, kW / 2) << "the box stands right of the middle";
     ASSERT_GT(panelAtFull, 0) << "the panel is drawn";
-    const int drawCallsAtFull = renderer->stats().drawCalls;
+    // Draws outside the shadow map, which a still scene keeps from frame to frame.
+    auto sceneDraws = [&] {
+        return renderer->stats().drawCalls - renderer->stats().shadowDrawCalls;
+    };
+    const int drawCallsAtFull = sceneDraws();
 
     for (float scale : {0.75f, 0.5f}) {
         SCOPED_TRACE(scale);
@@ -163,7 +167,7 @@ TEST_F(RenderGL, AScaledPictureShowsTheSameSceneWithTheUiAtFullResolution) {
         // Full-resolution UI: the panel's edge goes from magenta to scene in one pixel.
         Pixel past = at(px, panelAtFull + 2, kH / 2);
         EXPECT_FALSE(past.r > 200 && past.b > 200) << "the panel's edge is not blurred";
-        EXPECT_EQ(renderer->stats().drawCalls, drawCallsAtFull + 1) << "one stretch of the scene";
+        EXPECT_EQ(sceneDraws(), drawCallsAtFull + 1) << "one stretch of the scene";
     }
 }
 
