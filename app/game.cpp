@@ -559,7 +559,9 @@ bool Session::step(bool paceBySleeping) {
         if (engine.platform().quitRequested()) return false;
         if (o_.demo && demo_ == DemoState::Driving) {
             demo_ = demoFrame(engine);
-            if (demo_ == DemoState::NoSuchLevel || (demo_ != DemoState::Driving && !screen_))
+            // A replay runs to the end of its recording, which may go on past the demo's end.
+            if (demo_ == DemoState::NoSuchLevel ||
+                (demo_ != DemoState::Driving && !screen_ && !replay_))
                 return false;
         }
         if (screen_) {

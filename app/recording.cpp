@@ -69,7 +69,7 @@ bool readEvent(ByteReader& r, DeviceEvent& e) {
             e.name = r.text();
             break;
         case DeviceEvent::Kind::PadConnected:
-            e.down = r.u8() != 0;
+            e.down = r.flag();
             break;
         case DeviceEvent::Kind::GamepadAxis:
             e.name = r.text();

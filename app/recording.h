@@ -25,7 +25,8 @@ namespace app {
 // moment; a replay of it ends there.
 constexpr std::size_t kMaxRecordingBytes = 32u << 20;
 
-inline constexpr engine::SealedKind kRecordingKind{"FTREPLAY", 1, "recording"};
+// Version 2 carries the ghosts beside the store.
+inline constexpr engine::SealedKind kRecordingKind{"FTREPLAY", 2, "recording"};
 
 struct RecordedFrame {
     float dt = 0;            // the frame's unscaled time, as the run gave it to the engine

@@ -173,7 +173,11 @@ void Minimap::start() {
 void Minimap::fitToFrame() {
     auto* cam = object().getComponent<engine::Camera>();
     if (!cam || !usable(frame)) return;
-    const engine::UIItem* item = engine().ui().itemOf(*frame);
+    // Laid out now, not as the last drawn frame left it: a window draws only changed frames
+    // and a headless run none, and the viewport is part of the run's state either way.
+    engine::UI& ui = engine().ui();
+    ui.layout();
+    const engine::UIItem* item = ui.itemOf(*frame);
     const engine::Vec2 screen = engine().input().screenSize();
     if (!item || screen.x <= 0 || screen.y <= 0) return;
     const float inset = frameInset * item->scale;

@@ -147,7 +147,7 @@ TEST_F(RecordingTest, AFileThatIsNotAWholeUnchangedRecordingPlaysNothing) {
     ASSERT_GT(good.size(), 40u);
 
     std::string payload = engine::unseal(app::kRecordingKind, good).payload;
-    const engine::SealedKind later{"FTREPLAY", 2, "recording"};
+    const engine::SealedKind later{"FTREPLAY", 3, "recording"};
     std::string altered = good;
     altered[good.size() / 2] ^= 0x10;
     struct Case {
@@ -159,7 +159,7 @@ TEST_F(RecordingTest, AFileThatIsNotAWholeUnchangedRecordingPlaysNothing) {
         {"cut short", good.substr(0, good.size() - 9), "it is truncated"},
         {"cut inside the header", good.substr(0, 12), "it is truncated"},
         {"bytes past its end", good + "x", "runs on past its end"},
-        {"another version", engine::seal(later, payload), "version 2 of the recording format"},
+        {"another version", engine::seal(later, payload), "version 3 of the recording format"},
         {"not a recording", "frames 1\n", "it is not a recording of this game"},
         {"empty", "", "it is not a recording of this game"},
         {"sealed, but no recording inside", engine::seal(app::kRecordingKind, "\x05\x01"),
