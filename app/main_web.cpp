@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scenario/selectors.h"
@@ -114,12 +115,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_pose(const char* selector) {
     return out.c_str();
 }
 
-// The back button of the phone or the browser: the game's back behaviour, the way Escape goes.
+// The back button of the phone or the browser: the game's one back stack, as Escape and the
+// pad's B reach it.
 extern "C" EMSCRIPTEN_KEEPALIVE void ft_back() {
-    if (!gSession) return;
-    engine::Input& in = gSession->engine().input();
-    in.setKey("escape", true);
-    in.setKey("escape", false);
+    if (gSession) gSession->engine().input().pressAction("back");
 }
 
 // The page is hidden or shown, or turned to portrait on a phone: a level in play pauses.

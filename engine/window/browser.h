@@ -9,7 +9,8 @@ namespace engine {
 class Engine;
 class Store;
 
-// Links, shares and tilt of `engine` go through the browser from now on.
+// Links, shares, tilt and rumble (the phone's vibration) of `engine` go through the browser
+// from now on.
 void connectBrowser(Engine& engine);
 // After each write of `store`, the file system's saved folder is synced to IndexedDB.
 void syncStoreToBrowser(Store& store);

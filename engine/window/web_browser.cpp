@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ EM_JS(void, ft_share, (const char* title, const char* link), {
         navigator.share({title : t, text : t, url : u}).catch(copy);
     else
         copy();
+});
+
+// A phone's vibration motor has one strength: the request's length is what it takes.
+EM_JS(void, ft_vibrate, (int ms), {
+    if (navigator.vibrate) navigator.vibrate(ms);
 });
 
 EM_JS(int, ft_screen_angle, (), {
@@ -91,6 +97,9 @@ void connectBrowser(Engine& engine) {
         ft_share(title.c_str(), link.c_str());
     });
     emscripten_set_devicemotion_callback(&engine, EM_FALSE, &onMotion);
+    engine.input().setRumbleSink("browser", [](float low, float high, int ms) {
+        if (std::max(low, high) > 0.05f && ms > 0) ft_vibrate(ms);
+    });
 }
 
 void syncStoreToBrowser(Store& store) {

@@ -1,5 +1,6 @@
 // The browser tests of the game as a phone game: level 0 driven to a clear by touch (buttons,
-// wheel) and by tilt on an emulated phone, pause and resume by touch, a hidden page and a
+// wheel) and by tilt on an emulated phone, pause and resume by touch, a splash vibrates the
+// phone, a hidden page and a
 // phone held upright pause the level, the back button goes through the game, two tabs never
 // both play, the page installs and starts offline and takes a new build, and loading shows
 // its bytes (or says what the browser lacks).
@@ -76,6 +77,29 @@ module.exports = async function phoneTests(t) {
       assert(outcome === "cleared", `level 0 ${outcome} after ${frames} frames`);
       await page.close();
     });
+
+  await test("a splash into the water vibrates the phone", async () => {
+    const prepare = (page) => page.evaluateOnNewDocument(() => {
+      window.ftVibrations = [];
+      navigator.vibrate = (ms) => { window.ftVibrations.push(ms); return true; };
+    });
+    const page = await openGame(browser, base, "?scene=level1&ads=none", 10, PHONE, { prepare });
+    try {
+      // Level 3's ditch, reached as the physics reports a contact with it.
+      await expectAll(page, "pref level_num 3\nscene level1\nframes 5\n" +
+                            "contact /Levels/Level3/DitchSurface play_scene_code.cars[0]\n" +
+                            "expect active play_scene_code.LevelFailedPanel true", "the splash did not fail level 3");
+      const v = await page.evaluate(() => window.ftVibrations);
+      assert(v.length === 1 && v[0] > 100, "the phone's vibrations: " + JSON.stringify(v));
+    } finally {
+      // The tests after this one play level 0.
+      page.clearLines();
+      const saved = page.waitLine(/progress saved/, FRAMES_MS, "the level put back");
+      await check(page, "pref level_num 0");
+      await saved;
+      await page.close();
+    }
+  });
 
   await test("a hidden page pauses the level, stops the sound and comes back paused", async () => {
     const { page } = await level0("ControlButtons");
