@@ -76,12 +76,21 @@ void LevelProgress::wireDots() {
         for (int k = 0; k < kPages; ++k) {
             engine::Object* dot = page->find("Dots/Dot" + std::to_string(k + 1));
             if (!dot || dot->getComponent<engine::Button>()) continue;
-            // A finger-sized round target.
+            // A fingertip's target (44 dp on a phone) round a small round dot that shows.
             if (auto* img = dot->getComponent<engine::Image>()) {
+                auto* pip = engine().createObject("Pip", dot);
+                pip->addComponent<engine::UIRect>()->size = {26, 26};
+                auto* shown = pip->addComponent<engine::Image>();
+                shown->colour = img->colour;
+                shown->cornerRadius = 13;
+                shown->raycastTarget = false;
+                img->colour.a = 0;
                 img->raycastTarget = true;
-                img->cornerRadius = 13;
             }
-            if (auto* r = dot->getComponent<engine::UIRect>()) r->size = {26, 26};
+            if (auto* r = dot->getComponent<engine::UIRect>()) {
+                r->size = {84, 84};
+                r->position.x = static_cast<float>(k - kPages / 2) * 88;
+            }
             dot->addComponent<engine::Button>()->onClick = {self + std::to_string(k)};
         }
     }

@@ -148,6 +148,28 @@ std::string hintInTheWay(const std::vector<engine::UIItem>& items, const Screen&
     return out.str();
 }
 
+// On a phone (844 x 390 dp) every button is at least 44 dp each way, a fingertip, and no
+// text is under 12 dp.
+std::string smallOnAPhone(const std::vector<engine::UIItem>& items, std::size_t first,
+                          const Screen& s) {
+    std::ostringstream out;
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        if (underOverlay(*it.object)) continue;
+        if (auto* b = it.object->getComponent<engine::Button>(); b && b->live()) {
+            const float w = it.rect.w / s.density, h = it.rect.h / s.density;
+            if (w < 44 - 0.01f || h < 44 - 0.01f)
+                out << "\n  " << it.object->path() << " is " << w << " x " << h << " dp";
+        }
+        if (auto* t = it.object->getComponent<engine::Text>(); t && t->live() && !t->text.empty()) {
+            const float dp = t->fontSize * it.scale / s.density;
+            if (dp < 12 - 0.01f)
+                out << "\n  " << it.object->path() << " \"" << t->text << "\" is " << dp << " dp";
+        }
+    }
+    return out.str();
+}
+
 class BannersClear : public testing::Test {
 protected:
     BannersClear() {
@@ -200,6 +222,9 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             EXPECT_GT(checked, 0);
             EXPECT_EQ(problems.str(), "");
             EXPECT_EQ(hintInTheWay(items, s), "");
+            if (std::string(s.name) == "phone 19.5:9") {
+                EXPECT_EQ(smallOnAPhone(items, firstShown(items, s), s), "");
+            }
         }
         engine.input().setScreenSize({1280, 720});
         engine.ui().setDensity(1);

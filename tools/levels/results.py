@@ -73,10 +73,10 @@ def dashboard_hud():
         obj("CompassNeedle", comps=[rect((1, 0), (0.5, 0.5), (-200, 60), (112, 112))],
             children=dots),
         panel("DistancePanel", (1, 0), (0.5, 0), (-200, 122), (112, 34), "#14202cc8", 14, [
-            label("DistanceText", (0, 0), (108, 32), "", 22, "#ffffff", bold=True)]),
+            label("DistanceText", (0, 0), (108, 32), "", 24, "#ffffff", bold=True)]),
         panel("Speedometer", (1, 1), (1, 1), (-40, -214), (150, 86), "#14202cd8", 20, [
             label("SpeedText", (0, -10), (140, 56), "0", 46, "#ffffff", bold=True),
-            label("Unit", (0, 26), (140, 26), "km/h", 18, "#9fb3c8", bold=True)]),
+            label("Unit", (0, 26), (140, 26), "km/h", 24, "#9fb3c8", bold=True)]),
     ]
 
 

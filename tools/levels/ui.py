@@ -82,10 +82,10 @@ def hud_pieces():
             obj("CoinIcon", comps=[rect((0, 0.5), (0, 0.5), (10, 0), (42, 42)),
                                    image("#ffd21f", icon="coin", target=False)]),
             label("CoinsText", (24, 0), (140, 56), "0", 30, "#ffe27a", "Left", True)]),
-        panel("TimerPanel", (0.5, 0), (0.5, 0), (0, 18), (240, 70), "#14202cc8", 20, [
-            label("Caption", (0, -20), (220, 24), "TIME", 16, "#9fb3c8", bold=True),
-            label("RemainingTime", (0, 10), (220, 44), "00:00:00", 34, "#ffffff", bold=True)]),
-        button("PauseButton", (-20, 18), (64, 64), "", [GM + "LevelPause"], "#14202cc8",
+        panel("TimerPanel", (0.5, 0), (0.5, 0), (0, 18), (240, 84), "#14202cc8", 20, [
+            label("Caption", (0, -24), (220, 28), "TIME", 24, "#9fb3c8", bold=True),
+            label("RemainingTime", (0, 13), (220, 44), "00:00:00", 34, "#ffffff", bold=True)]),
+        button("PauseButton", (-20, 18), (84, 84), "", [GM + "LevelPause"], "#14202cc8",
                "pause", anchor=(1, 0), pivot=(1, 0)),
         obj("Compass", comps=[rect((1, 0), (0.5, 0.5), (-200, 60), (112, 112)),
                               image("#14202cb0", 56, target=False),
@@ -94,7 +94,7 @@ def hud_pieces():
                                "goalMark": "Goal", "radius": 42}],
             children=[
                 obj("North", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (22, 22)),
-                                    {"type": "Text", "text": "N", "fontSize": 20,
+                                    {"type": "Text", "text": "N", "fontSize": 24,
                                      "colour": "#ff6b5a", "bold": True}]),
                 obj("Goal", comps=[rect((0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24)),
                                    image("#ffd21f", icon="star", target=False)])]),
@@ -118,33 +118,35 @@ def card(name, title, icon, colour, buttons, h=400):
 def outcome_canvases():
     out = []
     top = CLEAR_CARD_BUTTONS_TOP
+    # Buttons 84 units tall: 44 dp on a 390-dp-tall phone, a fingertip. Two or three to a row
+    # where a card would otherwise grow taller than a phone's room between the banners.
     clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
-        button("NextButton", (0, top), (380, 60), "Next", [RESULTS + "NextLevel"],
+        button("NextButton", (-186, top), (170, 84), "Next", [RESULTS + "NextLevel"],
                "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, top + 72), (380, 60), "Level Selection",
-               [GM + "level_selection"], "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RestartButton", (0, top + 144), (380, 60), "Restart", [GM + "Restart"],
-               "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0))], h=top + 228)
+        button("LevelsButton", (0, top), (170, 84), "Levels", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+        button("RestartButton", (186, top), (170, 84), "Restart", [GM + "Restart"],
+               "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=top + 100)
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
-        button("ResumeButton", (0, 112), (380, 56), "Resume", [GM + "Resume"], "#3aa655",
+        button("ResumeButton", (0, 104), (380, 84), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RestartButton", (0, 176), (380, 56), "Restart", [GM + "Restart"], "#d98c1f",
-               "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, 240), (380, 56), "Level Selection", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("MenuButton", (-98, 304), (184, 56), "Main Menu", [GIC + "MainMenu"], "#6c5a9e",
-               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=22),
-        button("SettingsButton", (98, 304), (184, 56), "Settings", [GM + "Setting"], "#4d6070",
-               "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=22)], h=390)
+        button("RestartButton", (-98, 198), (184, 84), "Restart", [GM + "Restart"], "#d98c1f",
+               "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+        button("LevelsButton", (98, 198), (184, 84), "Levels", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+        button("MenuButton", (-98, 292), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
+               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+        button("SettingsButton", (98, 292), (184, 84), "Settings", [GM + "Setting"], "#4d6070",
+               "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=392)
     failed = card("LevelFailedPanel", "Level Failed", "close", "#c0392b", [
-        label("Why", (0, 118), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
+        label("Why", (0, 110), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RetryButton", (0, 172), (380, 60), "Retry", [GM + "Retry"], "#d98c1f",
+        button("RetryButton", (0, 160), (380, 84), "Retry", [GM + "Retry"], "#d98c1f",
                "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("LevelsButton", (0, 244), (380, 60), "Level Selection", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("MenuButton", (0, 316), (380, 60), "Main Menu", [GIC + "MainMenu"], "#6c5a9e",
-               "back", anchor=(0.5, 0), pivot=(0.5, 0))])
+        button("LevelsButton", (-98, 254), (184, 84), "Levels", [GM + "level_selection"],
+               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+        button("MenuButton", (98, 254), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
+               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354)
     out.append(obj("GameInCanvas", comps=[{"type": "Canvas", "sortOrder": 5}], children=[
         clear, pause]))
     # The failed panel sits in a canvas that is always on, so a time-out shows it too.
@@ -162,27 +164,27 @@ def popup_canvas():
               anchor=(0.5, 0), pivot=(0.5, 0.5)),
         label("SteeringCaption", (40, 104), (300, 34), "Steering", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
-        chosen_look(button("accelerometer_btn", (40, 144), (170, 64), "Tilt",
+        chosen_look(button("accelerometer_btn", (40, 140), (170, 84), "Tilt",
                            [GM + "Accelerometer"], "#2f7fc1", "arrow_up", anchor=(0, 0),
-                           pivot=(0, 0), font=22)),
-        chosen_look(button("control_btn", (225, 144), (170, 64), "Buttons",
+                           pivot=(0, 0), font=24)),
+        chosen_look(button("control_btn", (225, 140), (170, 84), "Buttons",
                            [GM + "ControlButtons"], "#2f7fc1", "arrow_left", anchor=(0, 0),
-                           pivot=(0, 0), font=22)),
-        chosen_look(button("steering_btn", (410, 144), (170, 64), "Wheel", [GM + "Steering"],
-                           "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=22)),
-        label("SoundCaption", (40, 230), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
+                           pivot=(0, 0), font=24)),
+        chosen_look(button("steering_btn", (410, 140), (170, 84), "Wheel", [GM + "Steering"],
+                           "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=24)),
+        label("SoundCaption", (40, 236), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
-        button("soundon_btn", (40, 270), (250, 64), "Sound On", [GM + "soundon"], "#3aa655",
-               "sound_on", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("soundoff_btn", (40, 270), (250, 64), "Sound Off", [GM + "soundoff"], "#7f8c8d",
-               "sound_off", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
-        label("GhostCaption", (330, 230), (250, 34), "Ghost", 24, "#9fb3c8", "Left", True,
+        button("soundon_btn", (40, 274), (250, 84), "Sound On", [GM + "soundon"], "#3aa655",
+               "sound_on", anchor=(0, 0), pivot=(0, 0), font=24),
+        button("soundoff_btn", (40, 274), (250, 84), "Sound Off", [GM + "soundoff"], "#7f8c8d",
+               "sound_off", anchor=(0, 0), pivot=(0, 0), font=24, active=False),
+        label("GhostCaption", (330, 236), (250, 34), "Ghost", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
-        button("ghoston_btn", (330, 270), (250, 64), "Ghost On", [GHOSTS + "GhostsOff"],
-               "#3aa655", "play", anchor=(0, 0), pivot=(0, 0), font=22),
-        button("ghostoff_btn", (330, 270), (250, 64), "Ghost Off", [GHOSTS + "GhostsOn"],
-               "#7f8c8d", "close", anchor=(0, 0), pivot=(0, 0), font=22, active=False),
-        button("CloseButton", (-16, 16), (54, 54), "", [GM + "crossSetting"], "#c0392b", "close",
+        button("ghoston_btn", (330, 274), (250, 84), "Ghost On", [GHOSTS + "GhostsOff"],
+               "#3aa655", "play", anchor=(0, 0), pivot=(0, 0), font=24),
+        button("ghostoff_btn", (330, 274), (250, 84), "Ghost Off", [GHOSTS + "GhostsOn"],
+               "#7f8c8d", "close", anchor=(0, 0), pivot=(0, 0), font=24, active=False),
+        button("CloseButton", (-6, 1), (84, 84), "", [GM + "crossSetting"], "#c0392b", "close",
                anchor=(1, 0), pivot=(1, 0)),
     ])))
     rate = modal("rateuspanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
@@ -191,11 +193,11 @@ def popup_canvas():
                             image("#ffd21f", icon="star", target=False)]),
         label("Title", (0, 104), (460, 44), "Enjoying Farm Tractor?", 32, "#ffffff", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0)),
-        label("Ask", (0, 148), (460, 34), "Rate us with five stars!", 22, "#c9d6e3",
+        label("Ask", (0, 148), (460, 34), "Rate us with five stars!", 24, "#c9d6e3",
               anchor=(0.5, 0), pivot=(0.5, 0)),
-        button("RateButton", (-110, -24), (200, 60), "Rate", [GM + "rateusme"], "#3aa655",
+        button("RateButton", (-110, -20), (200, 84), "Rate", [GM + "rateusme"], "#3aa655",
                "star", anchor=(0.5, 1), pivot=(0.5, 1)),
-        button("LaterButton", (110, -24), (200, 60), "Later", [GM + "rateusoff"], "#7f8c8d",
+        button("LaterButton", (110, -20), (200, 84), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
     ])))
     rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
