@@ -132,10 +132,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ft_check(const char* lines) {
     if (!gSession) return 2;
     engine::Engine& engine = gSession->engine();
     const bool live = engine.platform().live();
+    // A scenario starts on its own 1280 x 720 screen; the page's stays what the page is.
+    const engine::Vec2 screen = engine.input().screenSize();
+    const float density = engine.ui().density();
     engine::ScenarioRunner runner(engine, gSession->files());
     const int status = runner.runText(lines, "check");
     engine.platform().setLive(live);  // the runner keeps its requests in the process
+    engine.input().setScreenSize(screen);
+    engine.ui().setDensity(density);
     return status;
+}
+
+// What the player can see to press and read, for the browser tests: one line per shown
+// button ("button PATH W H", canvas pixels) and label ("text PATH FONT", its font size in
+// canvas pixels), leaving out the ads and what a screen-wide layer covers.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_ui_controls() {
+    static std::string out;
+    out.clear();
+    if (!gSession) return out.c_str();
+    engine::UI& ui = gSession->engine().ui();
+    const auto& items = ui.layout();
+    char buf[64];
+    for (std::size_t i = ui.firstUncovered(); i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        const std::string path = it.object->path();
+        if (path.rfind("/AdOverlay", 0) == 0) continue;  // the ads' own overlay
+        if (auto* b = it.object->getComponent<engine::Button>(); b && b->live()) {
+            std::snprintf(buf, sizeof buf, " %g %g\n", it.rect.w, it.rect.h);
+            out += "button " + path + buf;
+        }
+        if (auto* t = it.object->getComponent<engine::Text>(); t && t->live() && !t->text.empty()) {
+            std::snprintf(buf, sizeof buf, " %g\n", t->fontSize * it.scale);
+            out += "text " + path + buf;
+        }
+    }
+    return out.c_str();
 }
 
 int main(int argc, char** argv) {

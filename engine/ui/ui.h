@@ -149,6 +149,9 @@ public:
     const std::vector<UIItem>& layout();
     const std::vector<UIItem>& items() const { return items_; }
     const UIItem* itemOf(const Object& o) const;
+    // The first item drawn after the last screen-wide layer that takes presses (a dialog's
+    // dim, a loading screen): what lies under that layer is hidden from the player.
+    std::size_t firstUncovered() const;
 
     // The topmost shown element that takes pointers at that screen point, if any.
     Object* hit(Vec2 screenPoint);

@@ -93,6 +93,19 @@ Rect clearPlace(const Rect& at, const Rect& bounds, const std::vector<Rect>& obs
 
 }  // namespace
 
+std::size_t UI::firstUncovered() const {
+    const Vec2 screen = engine_.input().screenSize();
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const UIItem& it = items_[i];
+        auto* img = it.object->getComponent<Image>();
+        if (img && img->live() && img->raycastTarget && img->colour.a > 0.3f && it.rect.x <= 1 &&
+            it.rect.y <= 1 && it.rect.w >= screen.x - 1 && it.rect.h >= screen.y - 1)
+            first = i;
+    }
+    return first;
+}
+
 void UI::layoutCanvas(Component& c, Vec2 screen) {
     auto& canvas = static_cast<Canvas&>(c);
     const float scale = canvas.densityUnits ? density_

@@ -3,13 +3,15 @@
 // Every scenario under tests/scenarios plays in the page (?script=...) and its closing
 // "N passed, N failed" line is read from the console; the main menu and level 0 are drawn
 // (screenshots that are not blank, kept in build/web-test/); saved progress survives a reload;
-// "quit" returns to the main menu; a touch on the on-screen gas pedal moves the tractor; and
+// "quit" returns to the main menu; a touch on the on-screen gas pedal moves the tractor; on an
+// 844 x 390 phone every button is a fingertip's size and no text is too small to read; and
 // the phone game of phone_tests.js.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const { openBrowser, openPage, waitFrames } = require("./browser");
 const phoneTests = require("./phone_tests");
+const { PHONE, checkPhoneSizes } = require("./phone_sizes");
 
 const root = path.resolve(__dirname, "../..");
 const webDir = path.resolve(process.argv[2] || path.join(root, "build/web"));
@@ -206,6 +208,12 @@ async function main() {
       assert(await check(page, "expect scene MainMenu\nexpect active Main_Menu_Script.quit_canvas false") === 0,
              "after quitting the page is not back at the main menu");
       assert(!page.lines.some((l) => /the run ended/.test(l)), "the game stopped instead");
+      await page.close();
+    });
+
+    await test("on an 844 x 390 phone buttons are 44 px and text 12 px at least", async () => {
+      const page = await openGame(browser, base, "", 30, PHONE);
+      await checkPhoneSizes(page, check, waitFrames, FRAMES_MS);
       await page.close();
     });
 
