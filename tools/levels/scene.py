@@ -122,7 +122,12 @@ def game_manager():
            "GameInCanvas": "/GameInCanvas", "LevelClear": "/GameInCanvas/LevelClearPanel",
            "LevelFailed": "/OutcomeCanvas/LevelFailedPanel",
            "LevelPaused": "/GameInCanvas/PausePanel"}
-    return obj("GameManager", comps=[fields, gic, level_results(), ghost_run(), dashboard()])
+    # Back (Escape, the pad's B, a phone's back) pauses a level in play; the panels over it
+    # take it first (ui.modal).
+    back = {"type": "BackAction", "onBack": ["/GameManager play_scene_code.LevelPause"],
+            "layer": 0}
+    return obj("GameManager",
+               comps=[back, fields, gic, level_results(), ghost_run(), dashboard()])
 
 
 def scene():
@@ -146,5 +151,6 @@ def scene():
     objects += [audio_object(), water_life()]
     wire_clicks(objects)
     return {"scene": "level1",
-            "include": ["templates/vehicles.json", "templates/farm_props.json"],
+            "include": ["templates/vehicles.json", "templates/farm_props.json",
+                        "templates/ui_controls.json"],
             "objects": objects}

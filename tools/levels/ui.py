@@ -103,7 +103,7 @@ def hud_pieces():
     ] + feedback_hud()
 
 
-def card(name, title, icon, colour, buttons, h=400):
+def card(name, title, icon, colour, buttons, h=400, back=None):
     return modal(name, keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (560, h), "#1b2733f2",
                              26, [
         obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (560, 92)),
@@ -112,7 +112,7 @@ def card(name, title, icon, colour, buttons, h=400):
                            image("#ffffff", icon=icon, target=False)]),
         label("Title", (0, 46), (400, 60), title, 40, "#ffffff", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0.5)),
-    ] + buttons)))
+    ] + buttons)), back)
 
 
 def outcome_canvases():
@@ -137,7 +137,8 @@ def outcome_canvases():
         button("MenuButton", (-98, 292), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
                "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("SettingsButton", (98, 292), (184, 84), "Settings", [GM + "Setting"], "#4d6070",
-               "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=392)
+               "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=392,
+                 back=[GM + "Resume"])
     failed = card("LevelFailedPanel", "Level Failed", "close", "#c0392b", [
         label("Why", (0, 110), (480, 40), "Try again!", 30, "#ffb3a8", bold=True,
               anchor=(0.5, 0), pivot=(0.5, 0)),
@@ -156,7 +157,7 @@ def outcome_canvases():
 
 
 def popup_canvas():
-    setting = modal("SettingPanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 420),
+    setting = modal("SettingPanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (620, 470),
                                           "#1b2733f8", 26, [
         obj("Banner", comps=[rect((0.5, 0), (0.5, 0), (0, 0), (620, 86)),
                              image("#4d6070", 26, target=False)]),
@@ -172,6 +173,9 @@ def popup_canvas():
                            pivot=(0, 0), font=24)),
         chosen_look(button("steering_btn", (410, 140), (170, 84), "Wheel", [GM + "Steering"],
                            "#2f7fc1", "wheel", anchor=(0, 0), pivot=(0, 0), font=24)),
+        button("ControlsButton", (40, 370), (540, 84), "Keys and pad controls",
+               ["/PopupCanvas/ControlsPanel ControlsScreen.Open"], "#2f7fc1", "settings",
+               anchor=(0, 0), pivot=(0, 0), font=24),
         label("SoundCaption", (40, 236), (300, 34), "Sound", 24, "#9fb3c8", "Left", True,
               (0, 0), (0, 0)),
         button("soundon_btn", (40, 274), (250, 84), "Sound On", [GM + "soundon"], "#3aa655",
@@ -186,7 +190,7 @@ def popup_canvas():
                "#7f8c8d", "close", anchor=(0, 0), pivot=(0, 0), font=24, active=False),
         button("CloseButton", (-6, 1), (84, 84), "", [GM + "crossSetting"], "#c0392b", "close",
                anchor=(1, 0), pivot=(1, 0)),
-    ])))
+    ])), [GM + "crossSetting"], layer=2)
     rate = modal("rateuspanel", keep_card(panel("Card", (0.5, 0.5), (0.5, 0.5), (0, 0), (520, 300),
                                       "#1b2733f8", 26, [
         obj("Stars", comps=[rect((0.5, 0), (0.5, 0), (0, 28), (60, 60)),
@@ -199,10 +203,11 @@ def popup_canvas():
                "star", anchor=(0.5, 1), pivot=(0.5, 1)),
         button("LaterButton", (110, -20), (200, 84), "Later", [GM + "rateusoff"], "#7f8c8d",
                anchor=(0.5, 1), pivot=(0.5, 1)),
-    ])))
+    ])), [GM + "rateusoff"], layer=3)
     rate["components"].append({"type": "DefaultFocus", "button": "Card/LaterButton"})
+    controls = obj("ControlsPanel", template="ControlsPanel", active=False)
     return obj("PopupCanvas", comps=[{"type": "Canvas", "sortOrder": 8}],
-               children=[setting, rate])
+               children=[setting, rate, controls])
 
 
 
@@ -211,11 +216,13 @@ def keep_card(card):
     return keep(card, others=False, min_scale=0.5)
 
 
-def modal(name, card):
+def modal(name, card, back=None, layer=1):
     """A panel that dims the whole screen behind its card and takes every press; it goes with
-    its panel, so resuming leaves no dim behind."""
-    return obj(name, comps=[rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#0a0f14a0")],
-               children=[card], active=False)
+    its panel, so resuming leaves no dim behind. Back does `back` while it is up (nothing for
+    the outcome cards, whose ways on are their buttons); a higher layer is asked first."""
+    comps = [{"type": "BackAction", "onBack": list(back or []), "layer": layer},
+             rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#0a0f14a0")]
+    return obj(name, comps=comps, children=[card], active=False)
 
 
 def controller_canvas():
