@@ -75,8 +75,8 @@ NetworkSettings networkSettings(const engine::Settings& s, bool headless, bool n
     if (const nlohmann::json* v = s.find("ads.network.none"); v && !v->is_boolean())
         throw std::runtime_error(settingName(s, "ads.network.none") + " is " + v->dump() +
                                  ": it takes true or false");
-    n.interstitialCap = networkNumber(s, "interstitialCap", n.interstitialCap, 0, 3600,
-                                      "seconds from 0 to 3600");
+    n.interstitialCap =
+        networkNumber(s, "interstitialCap", n.interstitialCap, 0, 3600, "seconds from 0 to 3600");
     n.none = none || s.boolean("ads.network.none", false);
     n.seed = headless ? static_cast<unsigned>(seed) : std::random_device{}();
     return n;
@@ -101,6 +101,13 @@ AdSystem::~AdSystem() {
 
 bool AdSystem::touchOnly() const {
     return (touchSeen_ && !keySeen_) || engine_.input().platform() == engine::PlatformId::Android;
+}
+
+// Names only the input the player has: a touch screen, a keyboard, a pad.
+std::string AdSystem::closeHint() const {
+    const bool pad = engine_.input().padConnected();
+    if (touchOnly()) return pad ? "Tap the X or press the pad's B" : "Tap the X to close it";
+    return pad ? "Close it with the X, Escape or the pad's B" : "Close it with the X or Escape";
 }
 
 void AdSystem::lateFrame() {
@@ -289,8 +296,7 @@ void AdSystem::syncFullscreen() {
     switch (kind) {
         case FullscreenKind::Interstitial:
             text("Title")->text = "TEST AD: interstitial";
-            text("Detail")->text =
-                touchOnly() ? "Tap the X to close it" : "Close it with the X or Escape";
+            text("Detail")->text = closeHint();
             break;
         case FullscreenKind::Rewarded:
             // The game pays nothing for a watched video, so the ad promises nothing.

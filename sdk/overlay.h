@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
@@ -42,7 +43,8 @@ private:
     engine::Object* root();
     void syncBanners(const std::vector<BannerState>& banners);
     void syncFullscreen();
-    bool touchOnly() const;  // the player has shown only touches so far (or this is a phone)
+    bool touchOnly() const;
+    std::string closeHint() const;  // the player has shown only touches so far (or this is a phone)
 
     engine::Engine& engine_;
     engine::Object* root_ = nullptr;
