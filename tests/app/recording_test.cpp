@@ -258,3 +258,41 @@ TEST_F(RecordingTest, ARecordingStopsAtItsCapWithTheHashOfItsLastFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive on a pad, with a back pressed from outside (the browser's history): pad buttons,
+// pad axes, the pad plugged in and the outside press are all kept and fed back.
+TEST_F(RecordingTest, APadDriveReplaysToTheRecordedHash) {
+    app::Options rec = options();
+    rec.scene = "level1";
+    rec.frames = 300;
+    rec.record = file;
+    auto padDrive = [](engine::Engine& e, int frame) {
+        engine::Input& in = e.input();
+        if (frame == 3) in.setPadConnected(true);
+        if (frame == 5) in.setPadAxis("righttrigger", 1.0f);
+        if (frame == 80) in.setPadAxis("leftx", 0.6f);
+        if (frame == 120) in.setPadAxis("leftx", 0.0f);
+        if (frame == 200) in.setPadButton("b", true);  // pause
+        if (frame == 201) in.setPadButton("b", false);
+        if (frame == 230) in.pressAction("back");  // and play on
+        if (frame == 240) in.setPadButton("x", true);
+    };
+    std::uint64_t recorded = 0, replayed = 0, still = 0;
+    engine::Vec3 end{0, 0, 0};
+    ASSERT_EQ(play(rec, padDrive, recorded, &end), 0);
+    app::Options rep = options();
+    rep.replay = file;
+    EXPECT_EQ(play(
+                  rep, [](engine::Engine&, int) {}, replayed),
+              0);
+    EXPECT_EQ(engine::hashText(replayed), engine::hashText(recorded));
+    // Without the pad the run ends elsewhere: the hash saw the drive.
+    ASSERT_EQ(play(
+                  rec, [](engine::Engine&, int) {}, still),
+              0);
+    EXPECT_NE(engine::hashText(still), engine::hashText(recorded));
+}
+
+}  // namespace
