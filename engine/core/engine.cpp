@@ -432,8 +432,8 @@ void Engine::frame(float unscaledDelta) {
     time_.beginFrame(unscaledDelta);
 
     // 1-2. Input, then work other threads posted.
-    inputOwner_->beginFrame();
-    uiOwner_->beginFrame();
+    inputOwner_->beginFrame(unscaledDelta);
+    uiOwner_->beginFrame(unscaledDelta);
     dispatcher_.runPending();
 
     // 3. Fixed steps of scaled time. Components that woke since the last frame start first,

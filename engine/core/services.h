@@ -41,7 +41,8 @@ public:
 class Service {
 public:
     virtual ~Service() = default;
-    virtual void beginFrame() {}  // before anything else in the frame
+    // Before anything else in the frame, with the frame's unscaled time.
+    virtual void beginFrame(float /*unscaledDelta*/) {}
     virtual void endFrame() {}
     // An object is about to go: drop what refers to it.
     virtual void forget(const Object& /*o*/) {}

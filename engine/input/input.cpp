@@ -9,6 +9,9 @@ namespace {
 // A pad axis counts as a pressed control (for actions asked as buttons, and for binding it)
 // past half its travel.
 constexpr float kAxisPress = 0.5f;
+// Without a mouse the pad's right stick looks round: full travel moves the mouse axes as far
+// a second as a quick 80-pixel sweep of the mouse does.
+constexpr float kPadLook = 8.0f;
 
 std::string axisHalf(const std::string& axis, int sign) {
     return axis + (sign < 0 ? "-" : "+");
@@ -105,9 +108,9 @@ float Input::axis(const std::string& name) const {
     } else if (name == "Vertical") {
         v = actionValue("accelerate") - actionValue("brake");
     } else if (name == "Mouse X") {
-        return mouseDelta_.x * 0.1f;
+        return mouseDelta_.x * 0.1f + padAxis("rightx") * kPadLook * frameTime_;
     } else if (name == "Mouse Y") {
-        return -mouseDelta_.y * 0.1f;
+        return -mouseDelta_.y * 0.1f - padAxis("righty") * kPadLook * frameTime_;
     }
     return std::clamp(v, -1.0f, 1.0f);
 }
@@ -265,7 +268,8 @@ void Input::pressAction(const std::string& id) {
     pending_.insert(id);
 }
 
-void Input::beginFrame() {
+void Input::beginFrame(float unscaledDelta) {
+    frameTime_ = unscaledDelta;
     tapped_ = std::move(pending_);
     pending_.clear();
 }

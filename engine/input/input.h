@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/input/device_event.h"
 #include "engine/core/services.h"
 #include "engine/input/actions.h"
+#include "engine/input/device_event.h"
 
 namespace engine {
 
@@ -65,7 +65,8 @@ public:
     int rumbleCount() const { return rumbles_; }  // requests so far (tests, scenarios)
 
     // "Horizontal" (steer_right - steer_left) and "Vertical" (accelerate - brake), so they
-    // follow the player's bindings; "Mouse X" and "Mouse Y" (mouse movement this frame);
+    // follow the player's bindings; "Mouse X" and "Mouse Y" (mouse movement this frame, and
+    // the pad's right stick by the frame's time);
     // a held override wins.
     float axis(const std::string& name) const;
 
@@ -119,7 +120,7 @@ public:
     void setDevicesMuted(bool m) { muted_ = m; }
     void feed(const DeviceEvent& e);
     // Ends a frame: forgets its presses, releases, pointer events and mouse motion.
-    void beginFrame() override;
+    void beginFrame(float unscaledDelta) override;
     void endFrame() override;
 
 private:
@@ -136,6 +137,7 @@ private:
     std::map<std::string, RumbleSink> rumbleSinks_;
     int rumbles_ = 0;
     Vec2 mouseDelta_{0, 0};
+    float frameTime_ = 0;  // unscaled seconds of the frame being run
     std::optional<Vec3> sensor_, accelOverride_;
     PlatformId platform_ = PlatformId::Desktop;
     Vec2 screen_{1280, 720};

@@ -164,7 +164,7 @@ public:
 
     // Pointer events and keyboard focus (Tab / arrows move it, Return clicks) for this frame.
     void processInput();
-    void beginFrame() override { processInput(); }
+    void beginFrame(float) override { processInput(); }
     Button* focus() const { return focus_; }
     BackStack& backStack() { return back_; }
     // While a control is being chosen (the controls screen), keys and pad buttons reach only

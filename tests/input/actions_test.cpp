@@ -125,6 +125,22 @@ TEST(Actions, RebindingMovesAControlAndNamesWhatItTookFrom) {
     }
 }
 
+// The mouse axes follow the mouse, and without one the pad's right stick by the frame's time.
+TEST(Actions, TheRightStickLooksRoundLikeTheMouse) {
+    Input in;
+    in.addMouseMotion({20, -10});
+    EXPECT_FLOAT_EQ(in.axis("Mouse X"), 2.0f);
+    EXPECT_FLOAT_EQ(in.axis("Mouse Y"), 1.0f);
+    in.endFrame();
+    in.setPadAxis("rightx", 1.0f);
+    in.setPadAxis("righty", -0.5f);  // pushed up
+    in.beginFrame(0.5f);
+    EXPECT_FLOAT_EQ(in.axis("Mouse X"), 4.0f);
+    EXPECT_FLOAT_EQ(in.axis("Mouse Y"), 2.0f);
+    in.beginFrame(0.25f);
+    EXPECT_FLOAT_EQ(in.axis("Mouse X"), 2.0f) << "half the time, half the turn";
+}
+
 TEST(Actions, ARemappedKeyDrivesAndTheOldOneNoLonger) {
     Input in;
     in.bindings().assign("accelerate", Binding::key("i"));
