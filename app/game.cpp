@@ -38,6 +38,7 @@
 #include "game/play_scene_code.h"
 #include "game/register.h"
 #include "game/shared_rules.h"
+#include "menus/car_rotation.h"
 #include "menus/menus.h"
 #include "presentation/register.h"
 #include "presentation/register_dashboard.h"
@@ -157,6 +158,9 @@ engine::Renderer::Options rendererOptions() {
     return o;
 }
 
+// The garage's frame rate, and so its turntable's: a degree a frame.
+constexpr double kGarageFps = 20.0;
+
 // The window, its renderer and the frame pacing of a windowed run.
 class Screen {
 public:
@@ -211,12 +215,18 @@ public:
     }
 
 private:
-    // Driving wants 60 frames a second; menus look the same at 30 and, where something moves
-    // every frame (the garage's turntable), cost half as much under a software renderer.
+    // Driving wants 60 frames a second; menus look the same at 30. The garage redraws its
+    // turning vehicle every frame, which under a software renderer is most of what an idle
+    // menu costs, so it runs at 20: the turntable steps a degree a frame, so the vehicle's
+    // far edge moves about 4 pixels a step, 50 ms apart, and the turn reads as smooth at 20
+    // degrees a second.
     void choosePace() {
         if (++paceCheck_ % 30 != 1) return;
-        bool driving = !engine_.liveComponents<vehicle::FollowCamera>().empty();
-        double want = driving ? 60.0 : 30.0;
+        double want = 30.0;
+        if (!engine_.liveComponents<vehicle::FollowCamera>().empty())
+            want = 60.0;
+        else if (!engine_.liveComponents<menus::CarRotation>().empty())
+            want = kGarageFps;
         if (pacer_.target() != want) pacer_.setTarget(want);
     }
 
@@ -244,6 +254,7 @@ private:
         drawCalls_ += renderer_->stats().drawCalls;
         triangles_ += renderer_->stats().triangles;
         stateCalls_ += renderer_->stats().stateCalls;
+        pixels_ += renderer_->stats().pixelsDrawn;
     }
 
     // FT_FRAME_STATS=1 (bench/window_bench.sh): what the frames cost, printed at exit. The
@@ -258,9 +269,9 @@ private:
         const double n = drawn_ ? static_cast<double>(drawn_) : 1.0;
         std::fprintf(stderr,
                      "frame-stats first_shown_ns=%lld frames=%zu drawn=%zu median_ms=%.2f "
-                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f state_calls=%.0f\n",
+                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f state_calls=%.0f pixels=%.0f\n",
                      firstShown_, w.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
-                     drawCalls_ / n, triangles_ / n, stateCalls_ / n);
+                     drawCalls_ / n, triangles_ / n, stateCalls_ / n, pixels_ / n);
         std::string line = "startup-stats";
         for (auto& [what, ns] : gStartup.marks)
             line += std::string(" ") + what + "=" + std::to_string(ns);
@@ -279,7 +290,7 @@ private:
     long long firstShown_ = 0;
     std::vector<double> workTimes_;
     std::size_t drawn_ = 0;
-    long long drawCalls_ = 0, triangles_ = 0, stateCalls_ = 0;
+    long long drawCalls_ = 0, triangles_ = 0, stateCalls_ = 0, pixels_ = 0;
 };
 
 Session::Session(const Options& o) : o_(o) {}
