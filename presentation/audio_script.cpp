@@ -8,7 +8,8 @@ namespace presentation {
 namespace {
 
 std::string checkClip(const char* field, const std::string& name) {
-    if (name.empty() || engine::AudioClips::get(name)) return {};
+    // Known is enough: the clip itself is made when it is first played.
+    if (name.empty() || engine::AudioClips::known(name)) return {};
     return std::string(field) + ": no clip named \"" + name + "\"";
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/audio/synth.h"
 
@@ -40,11 +43,33 @@ float AudioClip::rms() const {
 
 namespace {
 
+const synth::Recipe* recipeOf(const std::string& name) {
+    for (const auto& r : synth::recipes())
+        if (name == r.name) return &r;
+    return nullptr;
+}
+
 struct Library {
     std::mutex mutex;
+    std::condition_variable made;  // a clip that a worker was making is in `clips`
     // Pointers into this map are handed out for the life of the process.
     std::map<std::string, std::unique_ptr<AudioClip>> clips;
     std::vector<std::string> added;
+    std::set<std::string> making;  // by workers
+    std::vector<std::thread> workers;
+
+    // A worker still making a clip at exit is waited for: it writes into this library.
+    ~Library() {
+        for (auto& w : workers)
+            w.join();
+    }
+
+    // Called with `mutex` held.
+    const AudioClip* make(const synth::Recipe& r) {
+        auto clip = std::make_unique<AudioClip>(r.make());
+        clip->name = r.name;
+        return clips.emplace(r.name, std::move(clip)).first->second.get();
+    }
 };
 
 Library& library() {
@@ -56,16 +81,42 @@ Library& library() {
 
 const AudioClip* AudioClips::get(const std::string& name) {
     Library& lib = library();
+    std::unique_lock lock(lib.mutex);
+    lib.made.wait(lock, [&] { return !lib.making.count(name); });
+    if (auto it = lib.clips.find(name); it != lib.clips.end()) return it->second.get();
+    const synth::Recipe* r = recipeOf(name);
+    return r ? lib.make(*r) : nullptr;
+}
+
+const AudioClip* AudioClips::ready(const std::string& name) {
+    Library& lib = library();
     std::lock_guard lock(lib.mutex);
     if (auto it = lib.clips.find(name); it != lib.clips.end()) return it->second.get();
-    for (const auto& r : synth::recipes()) {
-        if (name == r.name) {
-            auto clip = std::make_unique<AudioClip>(r.make());
-            clip->name = name;
-            return lib.clips.emplace(name, std::move(clip)).first->second.get();
+    const synth::Recipe* r = recipeOf(name);
+#ifdef __EMSCRIPTEN__
+    // A page has no threads to make it on.
+    return r ? lib.make(*r) : nullptr;
+#endif
+    if (!r || lib.making.count(name)) return nullptr;
+    lib.making.insert(name);
+    lib.workers.emplace_back([&lib, r] {
+        auto clip = std::make_unique<AudioClip>(r->make());
+        clip->name = r->name;
+        {
+            std::lock_guard done(lib.mutex);
+            lib.clips.emplace(r->name, std::move(clip));
+            lib.making.erase(r->name);
         }
-    }
+        lib.made.notify_all();
+    });
     return nullptr;
+}
+
+bool AudioClips::known(const std::string& name) {
+    if (recipeOf(name)) return true;
+    Library& lib = library();
+    std::lock_guard lock(lib.mutex);
+    return lib.clips.count(name) > 0;
 }
 
 std::vector<std::string> AudioClips::names() {

@@ -42,8 +42,15 @@ struct AudioClip {
 
 class AudioClips {
 public:
-    // The clip of that name, made on first use; null when no clip has the name. Thread-safe.
+    // The clip of that name, made on first use; null when no clip has the name. Thread-safe;
+    // waits for a clip that ready() is making.
     static const AudioClip* get(const std::string& name);
+    // The clip when it is made; otherwise starts making it on a thread of its own (once) and
+    // answers null, so a caller that cannot wait (the main loop, tens of milliseconds for a
+    // tune) asks again later. Null, and nothing started, for a name no clip has.
+    static const AudioClip* ready(const std::string& name);
+    // Whether get() answers the name, without making the clip.
+    static bool known(const std::string& name);
     // Every name get() answers, the built-in clips first.
     static std::vector<std::string> names();
     // Adds a clip made elsewhere. A name already taken is refused (std::invalid_argument):

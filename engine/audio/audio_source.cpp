@@ -45,8 +45,7 @@ std::shared_ptr<Mixer> AudioSource::findMixer() {
 
 void AudioSource::Play() {
     if (clip.empty()) return;  // nothing wired yet: silence, as with a missing clip reference
-    const AudioClip* c = AudioClips::get(clip);
-    if (!c) {
+    if (!AudioClips::known(clip)) {
         if (reportedClip_ != clip) {
             reportedClip_ = clip;
             Log::write("AudioSource on " + object().path() + ": no audio clip named '" + clip +
@@ -54,18 +53,26 @@ void AudioSource::Play() {
         }
         return;
     }
-    auto m = findMixer();
-    if (!m) return;
-    m->stop(voice_);
-    voice_ = m->play(*c, settings());
+    auto* system = engine().system<AudioSystem>();
+    Stop();
+    waiting_ = !startVoice(!system || !system->clipsInBackground());
+}
+
+bool AudioSource::startVoice(bool wait) {
+    const AudioClip* c = wait ? AudioClips::get(clip) : AudioClips::ready(clip);
+    if (!c) return false;
+    if (auto m = findMixer()) voice_ = m->play(*c, settings());
+    return true;
 }
 
 void AudioSource::Stop() {
+    waiting_ = false;
     if (auto m = mixer_.lock()) m->stop(voice_);
     voice_ = 0;
 }
 
 bool AudioSource::isPlaying() const {
+    if (waiting_) return true;
     auto m = mixer_.lock();
     return m && m->playing(voice_);
 }
@@ -94,6 +101,7 @@ void AudioSource::onDestroy() {
 }
 
 void AudioSource::lateUpdate() {
+    if (waiting_) waiting_ = !startVoice(false);
     if (voice_ == 0) return;
     if (auto m = mixer_.lock()) m->change(voice_, settings());
 }

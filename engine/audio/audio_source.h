@@ -25,7 +25,9 @@ public:
 
     ~AudioSource() override;
 
-    // Starts the clip from its beginning; a source still sounding starts over.
+    // Starts the clip from its beginning; a source still sounding starts over. Where clips
+    // are made in the background (AudioSystem::clipsInBackground) a clip not made yet starts
+    // in the first late update that finds it made; the source counts as playing meanwhile.
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -53,9 +55,12 @@ private:
 
     VoiceSettings settings() const { return {volume, pitch, loop, mute}; }
     std::shared_ptr<Mixer> findMixer();
+    // Starts the voice once the clip is made; false while it is not.
+    bool startVoice(bool wait);
 
     std::weak_ptr<Mixer> mixer_;
     Mixer::VoiceId voice_ = 0;
+    bool waiting_ = false;      // played, its clip still being made
     std::string reportedClip_;  // the unknown clip name already logged
 };
 

@@ -41,7 +41,9 @@ bool anyOutputLikely() {
 }  // namespace
 
 AudioSystem::AudioSystem(Engine& engine, Device device)
-    : engine_(engine), mixer_(std::make_shared<Mixer>(kSampleRate)) {
+    : engine_(engine),
+      mixer_(std::make_shared<Mixer>(kSampleRate)),
+      background_(device == Device::Sdl) {
     if (device == Device::Sdl && openSdl()) device_ = Device::Sdl;
     lastBlock_.reserve(std::size_t(kSampleRate) * Mixer::kChannels / 10);
 }

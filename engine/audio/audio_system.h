@@ -31,6 +31,11 @@ public:
 
     // The device actually in use.
     Device device() const { return device_; }
+    // Where the game was to be heard (Device::Sdl asked for), a clip is made on a thread of
+    // its own and its source starts once it is there: a tune takes tens of milliseconds,
+    // which the first menu would wait for. The null device asked for (headless runs, tests,
+    // scenarios) makes it at once, so what it mixes is the same on every run.
+    bool clipsInBackground() const { return background_; }
     Mixer& mixer() { return *mixer_; }
     // Sources hold the mixer weakly, so a source that outlives the system stays harmless.
     std::shared_ptr<Mixer> sharedMixer() const { return mixer_; }
@@ -53,6 +58,7 @@ private:
     Engine& engine_;
     std::shared_ptr<Mixer> mixer_;
     Device device_ = Device::Null;
+    bool background_ = false;
     std::uint32_t sdlDevice_ = 0;
     double carry_ = 0.0;  // the part of a sample the last frame did not reach
     std::vector<float> lastBlock_;

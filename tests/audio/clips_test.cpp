@@ -139,12 +139,30 @@ TEST(Clips, FirstUseFromManyThreadsMakesOneClip) {
     EXPECT_EQ(std::set<const AudioClip*>(seen.begin(), seen.end()).size(), 1u);
 }
 
+// ready() makes a clip on a worker and answers null until it is there; get() meanwhile waits
+// for that worker instead of making a second copy, and both then answer the one clip.
+TEST(Clips, AClipMadeInTheBackgroundIsTheOneGetAnswers) {
+    const AudioClip* first = AudioClips::ready("ring");
+    const AudioClip* waited = AudioClips::get("ring");
+    ASSERT_NE(waited, nullptr);
+    if (first) {
+        EXPECT_EQ(first, waited);
+    }
+    EXPECT_EQ(AudioClips::ready("ring"), waited);
+    EXPECT_EQ(waited->samples, engine::synth::ring().samples);
+    EXPECT_EQ(AudioClips::ready("no such clip"), nullptr);
+    EXPECT_FALSE(AudioClips::known("no such clip"));
+    EXPECT_TRUE(AudioClips::known("map-tune"));
+}
+
 TEST(Clips, AddedClipsAreFoundAndNamesAreNotReused) {
     AudioClip beep;
     beep.name = "test-beep";
     beep.setLevels(std::vector<float>(100, 0.1f));
     const AudioClip& added = AudioClips::add(beep);
     EXPECT_EQ(AudioClips::get("test-beep"), &added);
+    EXPECT_TRUE(AudioClips::known("test-beep"));
+    EXPECT_EQ(AudioClips::ready("test-beep"), &added);
     auto names = AudioClips::names();
     EXPECT_EQ(names.front(), "farm-tune");
     EXPECT_NE(std::find(names.begin(), names.end(), "test-beep"), names.end());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
@@ -56,6 +57,49 @@ TEST(AudioDevice, SdlPullsFromItsOwnThreadOrFallsBackToTheNullDevice) {
             EXPECT_TRUE(s->isPlaying());
         }
         Log::removeSink("memory");
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// Played on a device, a clip not made yet is made on a worker: the source counts as playing
+// at once and its voice starts in a later frame. Asked for the null device (headless runs,
+// scenarios) the clip is made within Play, so the first frame mixes it as it always did.
+TEST(AudioDevice, OnADeviceATuneIsMadeOnAWorkerAndStartsWhenMade) {
+    struct Case {
+        AudioSystem::Device device;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {AudioSystem::Device::Sdl, "map-tune"},
+        {AudioSystem::Device::Null, "garage-tune"},
+    };
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        engine::Engine e;
+        engine::registerAudioComponents();
+        auto* audio = e.addSystem(std::make_unique<AudioSystem>(e, c.device));
+        EXPECT_EQ(audio->clipsInBackground(), c.device == AudioSystem::Device::Sdl);
+        auto* s = static_cast<engine::AudioSource*>(
+            e.createObject("Music")->addComponent(engine::componentInfo<engine::AudioSource>()));
+        s->clip = c.clip;
+        s->loop = true;
+        s->Play();
+        EXPECT_TRUE(s->isPlaying());
+        if (c.device == AudioSystem::Device::Null) {
+            EXPECT_NE(engine::AudioClips::ready(c.clip), nullptr);  // made, not started
+            e.frame(1.0f / 60.0f);
+            EXPECT_GT(audio->lastBlockPeak(), 0.0f);
+            continue;
+        }
+        for (int i = 0; i < 2000 && s->time() <= 0.0f; ++i) {
+            e.frame(1.0f / 60.0f);
+            EXPECT_TRUE(s->isPlaying());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(s->time(), 0.0f);
+        s->Stop();
+        EXPECT_FALSE(s->isPlaying());
     }
     unsetenv("SDL_AUDIODRIVER");
 }
