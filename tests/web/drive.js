@@ -175,6 +175,7 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
         if (flat(at, w) > 4 && !behind) break;
         ++next;
       }
+      // FT_DRIVE_LOG=1: where the drive went, every twentieth frame (to see why one failed).
       if (process.env.FT_DRIVE_LOG && shown.frames % 20 < 2)
         console.log(`  drive ${mode}: frame ${shown.frames - startFrame} at ${at.x.toFixed(1)} ${at.z.toFixed(1)} ` +
                     `heading ${at.heading.toFixed(0)} next ${next}`);
