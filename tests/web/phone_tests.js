@@ -84,21 +84,13 @@ module.exports = async function phoneTests(t) {
       navigator.vibrate = (ms) => { window.ftVibrations.push(ms); return true; };
     });
     const page = await openGame(browser, base, "?scene=level1&ads=none", 10, PHONE, { prepare });
-    try {
-      // Level 3's ditch, reached as the physics reports a contact with it.
-      await expectAll(page, "pref level_num 3\nscene level1\nframes 5\n" +
-                            "contact /Levels/Level3/DitchSurface play_scene_code.cars[0]\n" +
-                            "expect active play_scene_code.LevelFailedPanel true", "the splash did not fail level 3");
-      const v = await page.evaluate(() => window.ftVibrations);
-      assert(v.length === 1 && v[0] > 100, "the phone's vibrations: " + JSON.stringify(v));
-    } finally {
-      // The tests after this one play level 0.
-      page.clearLines();
-      const saved = page.waitLine(/progress saved/, FRAMES_MS, "the level put back");
-      await check(page, "pref level_num 0");
-      await saved;
-      await page.close();
-    }
+    // Level 3's ditch, put beside level 0 and reached as the physics reports a contact with it.
+    await expectAll(page, "activate /Levels/Level3\n" +
+                          "contact /Levels/Level3/DitchSurface play_scene_code.cars[0]\n" +
+                          "expect active play_scene_code.LevelFailedPanel true", "the splash did not fail the level");
+    const v = await page.evaluate(() => window.ftVibrations);
+    assert(v.length === 1 && v[0] > 100, "the phone's vibrations: " + JSON.stringify(v));
+    await page.close();
   });
 
   await test("a hidden page pauses the level, stops the sound and comes back paused", async () => {
