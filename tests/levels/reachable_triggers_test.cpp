@@ -215,7 +215,8 @@ std::string where(const engine::Object& o) {
 
 // Drives one vehicle into one target; empty when its effect showed, else what went wrong.
 std::string reach(int level, int car, const Target& t) {
-    LevelSession s(level, car, "reach", kStep);
+    // A store of its own: ctest runs each level's case in a process of its own, side by side.
+    LevelSession s(level, car, "reach_" + std::to_string(level) + "_" + std::to_string(car), kStep);
     if (!s.problem.empty()) return s.problem;
     auto* route = s.levelRoot->getComponent<game::LevelRoute>();
     if (!route || route->waypoints.size() < 2) return "the level has no route";
@@ -287,7 +288,7 @@ TEST_P(WinnableLevels, EveryTriggerIsReachedByEveryVehicle) {
     const int level = GetParam();
     std::vector<Target> targets;
     {
-        LevelSession s(level, 0, "reach_list", kStep);
+        LevelSession s(level, 0, "reach_list_" + std::to_string(level), kStep);
         ASSERT_TRUE(s.problem.empty()) << s.problem;
         int sheaf = 0;
         collect(*s.levelRoot, "", targets, sheaf);
