@@ -221,6 +221,9 @@ def main():
                            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                            XDG_CACHE_HOME=os.path.join(home, ".cache"))
                 env.pop("WAYLAND_DISPLAY", None)
+                # Trigger Rally gives up without an OpenAL device; OpenAL Soft's null one
+                # stands in where there is no sound card (the game's own sound is SDL's).
+                env.setdefault("ALSOFT_DRIVERS", "null")
                 if name == "farm-tractor":
                     # Its font cache is what a player's second start finds; keep the real one.
                     env["XDG_CACHE_HOME"] = os.environ.get(
