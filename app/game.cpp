@@ -28,6 +28,7 @@
 #include "engine/platform/data_lock.h"
 #include "engine/platform/platform.h"
 #include "engine/render/components.h"
+#include "engine/render/ground.h"
 #include "engine/render/renderer.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_file.h"
@@ -335,6 +336,8 @@ std::optional<int> Session::openSystems(const std::string& dataDir) {
     const bool windowed = !o_.headless;
     const bool scenario = !o_.script.empty();
     if (windowed) {
+        // Made while SDL opens the window, as the font is.
+        engine::prepareGroundDetail();
         try {
             screen_ = std::make_unique<Screen>(engine, o_, dataDir);
         } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 namespace engine {
 
@@ -154,6 +156,47 @@ std::vector<std::uint8_t> makeGroundDetail(int size) {
             px[i] = static_cast<std::uint8_t>(std::clamp(px[i] + shift, 0, 255));
     }
     return px;
+}
+
+namespace {
+
+struct PreparedDetail {
+    std::mutex lock;
+    int size = 0;
+    std::future<std::vector<std::uint8_t>> pixels;
+};
+
+PreparedDetail& prepared() {
+    static PreparedDetail p;
+    return p;
+}
+
+}  // namespace
+
+void prepareGroundDetail(int size) {
+#ifdef __EMSCRIPTEN__
+    constexpr auto launch = std::launch::deferred;
+#else
+    constexpr auto launch = std::launch::async;
+#endif
+    PreparedDetail& p = prepared();
+    std::lock_guard g(p.lock);
+    if (p.pixels.valid()) return;
+    p.size = size;
+    p.pixels = std::async(launch, [size] { return makeGroundDetail(size); });
+}
+
+std::vector<std::uint8_t> takeGroundDetail(int size) {
+    PreparedDetail& p = prepared();
+    std::unique_lock g(p.lock);
+    if (p.pixels.valid()) {
+        auto pixels = std::move(p.pixels);
+        const int made = p.size;
+        g.unlock();
+        std::vector<std::uint8_t> out = pixels.get();
+        if (made == size) return out;
+    }
+    return makeGroundDetail(size);
 }
 
 }  // namespace engine

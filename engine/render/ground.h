@@ -33,5 +33,11 @@ inline constexpr float kGroundTileMetres = 4.0f;
 // The detail texture: `size` x `size` RGBA (a power of two), tiling seamlessly, each channel
 // one pattern around a mid grey of 128. The same on every run and machine.
 std::vector<std::uint8_t> makeGroundDetail(int size = 256);
+// Starts making the detail texture on a thread of its own (it takes 25-40 ms), so that the
+// renderer's set-up after the window opens finds it made. In a page, which has no threads,
+// it is made when taken.
+void prepareGroundDetail(int size = 256);
+// The prepared texture when one of that size was started (waiting for it), else made now.
+std::vector<std::uint8_t> takeGroundDetail(int size = 256);
 
 }  // namespace engine

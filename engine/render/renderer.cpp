@@ -109,7 +109,7 @@ Renderer::Renderer(FontAtlas font, Options options)
     glBindVertexArray(0);
     fontTex_ = gl::makeTexture(
         {font_.width(), font_.height(), gl::TexelFormat::R8, false, false, font_.pixels().data()});
-    const std::vector<std::uint8_t> ground = makeGroundDetail(kGroundDetailSize);
+    const std::vector<std::uint8_t> ground = takeGroundDetail(kGroundDetailSize);
     groundTex_ = gl::makeTexture({kGroundDetailSize, kGroundDetailSize, gl::TexelFormat::Rgba8,
                                   true, true, ground.data(), false});
     gl_.useProgram(*p.mesh);

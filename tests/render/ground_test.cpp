@@ -100,6 +100,16 @@ TEST_F(GroundDetail, TilesWithoutSeamsAroundMidGreyAndIsTheSameEachTime) {
         }
 }
 
+// The texture made ahead on a thread is the one made on the spot; one prepared at another
+// size is not handed out for this one.
+TEST_F(GroundDetail, APreparedTextureIsTheSameAsOneMadeNow) {
+    prepareGroundDetail(kSize);
+    EXPECT_EQ(takeGroundDetail(kSize), px);
+    prepareGroundDetail(kSize * 2);
+    EXPECT_EQ(takeGroundDetail(kSize), px);
+    EXPECT_EQ(takeGroundDetail(kSize), px);  // nothing prepared: made now
+}
+
 TEST_F(GroundDetail, FurrowRidgesRunAlongZ) {
     // The furrow channel changes across u (x) far more than along v (z).
     double acrossX = 0, alongZ = 0;
