@@ -96,7 +96,7 @@ const AudioClip* AudioClips::ready(const std::string& name) {
 #ifdef __EMSCRIPTEN__
     // A page has no threads to make it on.
     return r ? lib.make(*r) : nullptr;
-#endif
+#else
     if (!r || lib.making.count(name)) return nullptr;
     lib.making.insert(name);
     lib.workers.emplace_back([&lib, r] {
@@ -110,6 +110,7 @@ const AudioClip* AudioClips::ready(const std::string& name) {
         lib.made.notify_all();
     });
     return nullptr;
+#endif
 }
 
 bool AudioClips::known(const std::string& name) {
