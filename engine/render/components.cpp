@@ -135,7 +135,8 @@ void Light::describe(ComponentType<Light>& t) {
         .field("colour", &Light::colour)
         .field("intensity", &Light::intensity)
         .field("range", &Light::range)
-        .field("shadows", &Light::shadows);
+        .field("shadows", &Light::shadows)
+        .field("shadowDistance", &Light::shadowDistance);
 }
 
 void Environment::describe(ComponentType<Environment>& t) {

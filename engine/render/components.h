@@ -82,6 +82,10 @@ public:
     float intensity = 1;
     float range = 10;  // point lights
     bool shadows = true;
+    // The sun's shadows cover this many metres around the view (0: the renderer's
+    // Options::shadowRadius). A small scene (the garage) takes a small box: finer shadow
+    // texels, and a partial redraw grows what moved by fewer centimetres.
+    float shadowDistance = 0;
     static void describe(ComponentType<Light>& t);
 };
 

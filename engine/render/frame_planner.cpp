@@ -125,6 +125,7 @@ void FramePlanner::collectViews(const FrameScene& scene, Vec2 screen) {
 void FramePlanner::findShadowReach(const FrameScene& scene) {
     sunForward_ = glm::normalize(scene.sunForward());
     sunShadows_ = scene.sunShadows();
+    shadowRadius_ = scene.shadowRadius(options_.shadowRadius);
     lowestReceiver_ = std::numeric_limits<float>::infinity();
     for (const auto* list : {&scene.opaque, &scene.transparent})
         for (const DrawItem& d : *list)
@@ -208,7 +209,7 @@ void FramePlanner::markMoved(const Vec3& centre, const Vec3& half, const Mat4& m
     if (shades) {
         // The filtered shadow edge and the receivers' normal offset (setLighting) reach a
         // few shadow texels past the caster's outline.
-        const float texel = options_.shadowRadius * 2.0f / options_.shadowMapSize;
+        const float texel = shadowRadius_ * 2.0f / options_.shadowMapSize;
         lo -= Vec3(4 * texel);
         hi += Vec3(4 * texel);
         markShadowTexels(lo, hi);

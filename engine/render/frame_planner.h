@@ -102,6 +102,7 @@ private:
     Mat4 lightViewProj_{1};
     Vec3 sunForward_{0, -1, 0};
     bool sunShadows_ = false;
+    float shadowRadius_ = 0;
     float lowestReceiver_ = 0;
 };
 

@@ -167,6 +167,7 @@ std::size_t FrameScene::lensAndLightHash(Vec2 screen, float scale) const {
         value(sun->colour);
         value(sun->intensity);
         value(sun->shadows);
+        value(sun->shadowDistance);
     }
     if (environment) {
         const Environment& e = *environment;

@@ -46,6 +46,10 @@ struct FrameScene {
     Vec3 sunForward() const;
     Vec3 sunColour() const;  // times its intensity
     bool sunShadows() const { return !sun || sun->shadows; }
+    // Metres around the view the sun's shadows cover: the sun's own, else `fallback`.
+    float shadowRadius(float fallback) const {
+        return sun && sun->shadowDistance > 0 ? sun->shadowDistance : fallback;
+    }
     // Moving water, live particles or a post pass: the picture changes by itself.
     bool animated() const;
     // Screen, scale, each camera's lens and viewport, sun and environment: what every

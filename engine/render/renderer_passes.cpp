@@ -54,8 +54,10 @@ void Renderer::shadowPass(const Camera& main) {
         return;
     }
     // A partial redraw keeps the kept picture's matrix: the rest of the map is still drawn by it.
-    if (!frame_.partial)
+    if (!frame_.partial) {
+        shadowMap_->setRadius(scene_->shadowRadius(options_.shadowRadius));
         shadowMap_->setLightViewProj(shadowMap_->place(main, scene_->sunForward()));
+    }
     const Mat4& light = shadowMap_->lightViewProj();
     listCasters(main, light);
     // A partial frame redraws only the moved casters' texels (its planner says which); a

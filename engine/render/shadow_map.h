@@ -37,6 +37,8 @@ public:
 
     int size() const { return size_; }
     float radius() const { return radius_; }
+    // Set with each placement: a partial redraw keeps the kept picture's.
+    void setRadius(float radius) { radius_ = radius; }
     // World metres one texel spans.
     float texelMetres() const { return radius_ * 2.0f / static_cast<float>(size_); }
     unsigned texture() const { return texture_.id(); }
