@@ -17,40 +17,13 @@
 #include "engine/render/renderer.h"
 #include "engine/terrain/terrain.h"
 #include "engine/window/window.h"
+#include "tests/render/drawing_test.h"
 
 namespace engine {
 namespace {
 
-class LooksGL : public ::testing::Test {
+class LooksGL : public test::DrawingTest {
 protected:
-    static constexpr int kW = 320, kH = 180;
-    Engine engine;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
-        registerCoreComponents();
-        registerRenderComponents();
-        WindowOptions options;
-        options.width = kW;
-        options.height = kH;
-        options.vsync = false;
-        options.resizable = false;
-        window = std::make_unique<Window>(options);
-        Renderer::Options o;
-        o.autoScale = Renderer::Options::AutoScale::Off;
-        renderer = std::make_unique<Renderer>(o);
-    }
-    void TearDown() override {
-        renderer.reset();
-        window.reset();
-    }
-    template <class T>
-    T* add(Object* o) {
-        return static_cast<T*>(o->addComponent(componentInfo<T>()));
-    }
     MeshRenderer* mesh(const char* name, const char* shape, Vec3 at, Vec3 scale, Colour c) {
         Object* o = engine.createObject(name);
         o->transform().setLocalPosition(at);

@@ -17,17 +17,16 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "tests/render/drawing_test.h"
 #include "tests/render/window_pixels.h"
 
 namespace engine {
 namespace {
 
-class PartialRedrawGL : public ::testing::Test {
+class PartialRedrawGL : public test::DrawingTest {
 public:
-    static constexpr int kW = 320, kH = 180;
-    Engine engine;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
+    using DrawingTest::kH;
+    using DrawingTest::kW;
     Object* camera = nullptr;
     Object* mover = nullptr;
     Object* ground = nullptr;
@@ -35,28 +34,9 @@ public:
     Vec2 screen{kW, kH};
 
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
-        registerCoreComponents();
-        registerRenderComponents();
-        WindowOptions options;
-        options.width = kW;
-        options.height = kH;
-        options.vsync = false;
-        options.resizable = false;
-        window = std::make_unique<Window>(options);
-        Renderer::Options o;
-        o.autoScale = Renderer::Options::AutoScale::Off;
-        renderer = std::make_unique<Renderer>(o);
+        DrawingTest::SetUp();
+        if (IsSkipped()) return;
         build();
-    }
-    void TearDown() override {
-        renderer.reset();
-        window.reset();
-    }
-    template <class T>
-    T* add(Object* o) {
-        return static_cast<T*>(o->addComponent(componentInfo<T>()));
     }
     Object* box(const char* name, Vec3 at, Vec3 size, Colour colour) {
         Object* o = engine.createObject(name);

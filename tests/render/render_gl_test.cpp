@@ -12,6 +12,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/window/window.h"
+#include "tests/render/drawing_test.h"
 
 namespace engine {
 namespace {
@@ -39,37 +40,17 @@ struct Pixel {
     int r, g, b;
 };
 
-class RenderGL : public ::testing::Test {
+class RenderGL : public test::DrawingTest {
 protected:
-    static constexpr int kW = 320, kH = 180;
-    Engine engine;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
-        registerCoreComponents();
-        registerRenderComponents();
+        DrawingTest::SetUp();
+        if (IsSkipped()) return;
         Registry::global().add<TintPass>("TintPass");
-        WindowOptions options;
-        options.width = kW;
-        options.height = kH;
-        options.vsync = false;
-        options.resizable = false;
-        window = std::make_unique<Window>(options);
+    }
+    Renderer::Options rendererOptions() const override {
         Renderer::Options small;
         small.shadowMapSize = 512;
-        small.autoScale = Renderer::Options::AutoScale::Off;  // pictures must not depend on speed
-        renderer = std::make_unique<Renderer>(small);
-    }
-    void TearDown() override {
-        renderer.reset();
-        window.reset();
-    }
-    template <class T>
-    T* add(Object* o) {
-        return static_cast<T*>(o->addComponent(componentInfo<T>()));
+        return small;
     }
     Object* scene() {
         Object* ground = engine.createObject("Ground");
