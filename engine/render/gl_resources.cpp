@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +38,18 @@ struct Format {
     GLint internal;
     GLenum format, type;
 };
+
+int channelsOf(TexelFormat f) {
+    switch (f) {
+        case TexelFormat::Rgba8:
+            return 4;
+        case TexelFormat::R8:
+            return 1;
+        case TexelFormat::Depth24Compare:
+            break;
+    }
+    return 0;
+}
 
 Format formatOf(TexelFormat f) {
     switch (f) {
@@ -118,7 +131,44 @@ void uploadPixels(const Texture& texture, const TextureDesc& desc) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type,
                  desc.pixels);
-    if (desc.mipmaps && desc.pixels) glGenerateMipmap(GL_TEXTURE_2D);
+    if (!desc.mipmaps || !desc.pixels) return;
+    const int channels = channelsOf(desc.format);
+    if (channels == 0) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    int w = desc.width, h = desc.height;
+    std::vector<std::uint8_t> level;
+    const auto* from = static_cast<const std::uint8_t*>(desc.pixels);
+    for (int n = 1; w > 1 || h > 1; ++n) {
+        level = halveTexels(from, w, h, channels);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        glTexImage2D(GL_TEXTURE_2D, n, f.internal, w, h, 0, f.format, f.type, level.data());
+        from = level.data();
+    }
+}
+
+std::vector<std::uint8_t> halveTexels(const std::uint8_t* texels, int width, int height,
+                                      int channels) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * channels);
+    const auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned>(
+            texels[(static_cast<std::size_t>(std::min(y, height - 1)) * width +
+                    std::min(x, width - 1)) *
+                       channels +
+                   c]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                     at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                out[(static_cast<std::size_t>(y) * w + x) * channels + c] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return out;
 }
 
 Renderbuffer makeDepthBuffer(int width, int height) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine::gl {
 
@@ -103,6 +104,12 @@ struct TextureDesc {
 Texture makeTexture(const TextureDesc& desc);
 // Replaces a texture's pixels (the same size), rebuilding its mipmaps when it has them.
 void uploadPixels(const Texture& texture, const TextureDesc& desc);
+// The next smaller mipmap level of 8-bit texels (`channels` a texel, rows packed): each texel
+// the rounded mean of the 2 x 2 under it, a side of 1 stays 1. glGenerateMipmap under a
+// software driver first compiles a blit program (about 45 ms of the first window's start-up),
+// so the renderer's 8-bit textures get their levels from here.
+std::vector<std::uint8_t> halveTexels(const std::uint8_t* texels, int width, int height,
+                                      int channels);
 
 // A framebuffer drawing into `colour` (0: none, no colour drawn or read) and `depthTexture`
 // or `depthBuffer` (0: none). Leaves the framebuffers bound before it bound again, since

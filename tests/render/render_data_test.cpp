@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
 #include "engine/render/font.h"
+#include "engine/render/gl_resources.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/ui_painter.h"
@@ -226,6 +228,33 @@ TEST_F(PoolTest, ReusesReleasedTargetsBySizeAndMakesNoneOnceItHoldsThem) {
 }
 
 // --- Materials and blits ---------------------------------------------------------------------
+
+// A mipmap level: the rounded mean of each 2 x 2; a side of one stays one (its texels count
+// twice), an odd side drops its last row or column, as GL's level sizes do.
+TEST(Mipmaps, EachTexelIsTheRoundedMeanOfTheFourUnderIt) {
+    struct Case {
+        const char* what;
+        int w, h, channels;
+        std::vector<std::uint8_t> in, out;
+    };
+    const Case cases[] = {
+        {"2x2 grey", 2, 2, 1, {0, 1, 2, 3}, {2}},
+        {"2x2 rgba",
+         2,
+         2,
+         4,
+         {0, 10, 255, 7, 4, 10, 255, 8, 8, 10, 255, 8, 12, 10, 255, 8},
+         {6, 10, 255, 8}},
+        {"4x2 into 2x1", 4, 2, 1, {0, 0, 100, 100, 0, 0, 100, 101}, {0, 100}},
+        {"one row", 4, 1, 1, {10, 20, 30, 41}, {15, 36}},
+        {"one column", 1, 2, 1, {1, 2}, {2}},
+        {"odd 3x3", 3, 3, 1, {0, 4, 99, 8, 12, 99, 99, 99, 99}, {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(gl::halveTexels(c.in.data(), c.w, c.h, c.channels), c.out);
+    }
+}
 
 TEST(Materials, NamedPropertiesAndShaders) {
     Material m = Material::fromShader("underwater");

@@ -3,12 +3,16 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/render/components.h"
+#include "engine/render/gl_resources.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/window/window.h"
@@ -96,6 +100,33 @@ TEST_F(RenderGL, SkyAboveGroundBelowAndObjectsInFront) {
     EXPECT_GT(ground.g, ground.b + 40);
     EXPECT_GT(middle.r, middle.g + 60) << "the red box is in front of the camera";
     EXPECT_GT(renderer->stats().drawCalls, 2);
+}
+
+// Mipmaps are built on the CPU: every level down to one texel must be there (a missing one
+// leaves the texture incomplete, and it samples as black), each the mean of the one above.
+TEST_F(RenderGL, MipmappedTexturesHoldEveryLevelDownToOneTexel) {
+    std::vector<std::uint8_t> rgba(8 * 4 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<std::uint8_t>((i * 37) % 251);
+    gl::Texture t = gl::makeTexture({8, 4, gl::TexelFormat::Rgba8, true, true, rgba.data()});
+    std::vector<std::uint8_t> expected = rgba;
+    int w = 8, h = 4;
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        expected = gl::halveTexels(expected.data(), w, h, 4);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        GLint gw = 0, gh = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &gw);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &gh);
+        ASSERT_EQ(gw, w);
+        ASSERT_EQ(gh, h);
+        std::vector<std::uint8_t> got(expected.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // A scaled picture is the same scene stretched over the window: sky, ground and the box in
