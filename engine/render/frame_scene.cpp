@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/mesh_cache.h"
+#include "engine/render/shaders.h"
 
 namespace engine::render_detail {
 
@@ -133,6 +134,21 @@ Vec3 FrameScene::sunForward() const {
 
 Vec3 FrameScene::sunColour() const {
     return sun ? rgb(sun->colour) * sun->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
+}
+
+unsigned FrameScene::surfacePaths(const Vec3& eye) const {
+    unsigned paths = 0;
+    // A pixel nearer than the fog's start takes no fog at all (its share clamps to 0). The
+    // margin covers interpolation a little past a mesh's bounds.
+    const float fogFrom = env().fogStart - 0.5f;
+    for (const auto* list : {&opaque, &transparent})
+        for (const DrawItem& d : *list) {
+            if (d.mode == kWaterMode) continue;  // the water program draws those
+            if (d.mode == kGroundMode) paths |= shaders::kGroundDetailPath;
+            if (d.nearWater) paths |= shaders::kShorePath;
+            if (glm::length(d.centre - eye) + d.radius > fogFrom) paths |= shaders::kFogPath;
+        }
+    return paths;
 }
 
 bool FrameScene::animated() const {

@@ -16,23 +16,26 @@ namespace {
 
 // The shaders are written as GLSL 3.30 core within what GLSL ES 3.00 also has. WebGL 2 wants
 // the ES header and default precisions; everything after the first line stays as written.
-std::string forThisGl(const char* src) {
-#ifdef __EMSCRIPTEN__
+std::string forThisGl(const char* src, const std::string& defines) {
     std::string text = src;
+    if (!defines.empty()) {
+        const std::size_t firstLine = text.find('\n');
+        text.insert(firstLine == std::string::npos ? text.size() : firstLine + 1, defines);
+    }
+#ifdef __EMSCRIPTEN__
     const std::string desktop = "#version 330 core";
     if (text.compare(0, desktop.size(), desktop) == 0)
         text.replace(0, desktop.size(),
                      "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                      "precision highp sampler2D;\nprecision highp sampler2DShadow;");
-    return text;
-#else
-    return src;
 #endif
+    return text;
 }
 
-unsigned compile(const std::string& program, GLenum type, const char* src) {
+unsigned compile(const std::string& program, GLenum type, const char* src,
+                 const std::string& defines) {
     unsigned s = glCreateShader(type);
-    const std::string text = forThisGl(src);
+    const std::string text = forThisGl(src, defines);
     const char* source = text.c_str();
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
@@ -53,9 +56,11 @@ unsigned compile(const std::string& program, GLenum type, const char* src) {
 
 }  // namespace
 
-Program::Program(const std::string& name, const char* vertex, const char* fragment) : name_(name) {
-    unsigned vs = compile(name, GL_VERTEX_SHADER, vertex);
-    unsigned fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+Program::Program(const std::string& name, const char* vertex, const char* fragment,
+                 const std::string& defines)
+    : name_(name) {
+    unsigned vs = compile(name, GL_VERTEX_SHADER, vertex, defines);
+    unsigned fs = compile(name, GL_FRAGMENT_SHADER, fragment, defines);
     id_ = glCreateProgram();
     glAttachShader(id_, vs);
     glAttachShader(id_, fs);

@@ -17,8 +17,10 @@ namespace engine::gl {
 class Program {
 public:
     // Compiles and links; throws std::runtime_error with the driver's log and the program
-    // name when either fails.
-    Program(const std::string& name, const char* vertex, const char* fragment);
+    // name when either fails. `defines` ("#define NAME\n" lines) go into both stages right
+    // after their version line: one source, several programs.
+    Program(const std::string& name, const char* vertex, const char* fragment,
+            const std::string& defines = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -78,7 +78,6 @@ Renderer::Renderer(FontAtlas font, Options options)
     : options_(options), font_(std::move(font)), painter_(font_) {
     using namespace shaders;
     Programs& p = programs_;
-    p.mesh = std::make_unique<gl::Program>("standard", kSurfaceVertex, kSurfaceFragment);
     p.shadow = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
     p.sky = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
     p.ui = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
@@ -95,8 +94,6 @@ Renderer::Renderer(FontAtlas font, Options options)
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
 
-    gl_.useProgram(*p.mesh);
-    p.mesh->set("uShadowMap", 1);
     gl_.useProgram(*p.ui);
     p.ui->set("uFont", 0);
 
@@ -112,9 +109,6 @@ Renderer::Renderer(FontAtlas font, Options options)
     const std::vector<std::uint8_t> ground = takeGroundDetail(kGroundDetailSize);
     groundTex_ = gl::makeTexture({kGroundDetailSize, kGroundDetailSize, gl::TexelFormat::Rgba8,
                                   true, true, ground.data(), false});
-    gl_.useProgram(*p.mesh);
-    p.mesh->set("uGroundDetail", kGroundDetailUnit);
-    p.mesh->set("uGroundScale", 1.0f / kGroundTileMetres);
 
     scene_ = std::make_unique<FrameScene>();
     planner_ = std::make_unique<FramePlanner>(options_);

@@ -107,6 +107,11 @@ public:
         // Frames drawn in full keep the sun's shadow map while its box stands still and
         // redraw only the texels around casters that moved, came or went.
         bool reuseShadows = true;
+        // A camera's surfaces are drawn by a program without the ground detail, the shore or
+        // the fog where none of the frame's meshes has use for them (a garage, a menu): a
+        // software driver pays for every path of a shader on every pixel. Off, every program
+        // has every path (the pictures are the same).
+        bool leanSurfaces = true;
     };
     // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
     struct PixelRect {
@@ -164,7 +169,9 @@ public:
 private:
     // The programs, compiled at start-up or (lazily) when a scene first needs them.
     struct Programs {
-        std::unique_ptr<gl::Program> mesh, shadow, sky, ui;
+        // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
+        std::unique_ptr<gl::Program> surfaces[8];
+        std::unique_ptr<gl::Program> shadow, sky, ui;
         gl::LazyProgram water, particle, projector, copy, underwater, overlay, depth;
     };
     // A small depth-cleared camera's own picture (a minimap).
@@ -192,6 +199,8 @@ private:
     bool drawOverlay(Camera& cam, Vec2 screen, bool redrawAll);
     void runPostPasses(int w, int h, RenderTexture& target);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    // The surface program with these paths, compiled when first asked for.
+    gl::Program& surface(unsigned paths);
     void drawOpaque(const Mat4& viewProj, const Vec3& eye);
     void drawSky(const Camera& cam, float aspect);
     void drawTransparent(const Camera& cam, const Mat4& viewProj);
@@ -244,6 +253,7 @@ private:
         Vec4 screenViewport{0, 0, 1, 1};  // where a blit to the screen lands (GL pixels)
         // Culls with a frustum narrowed to the dirty rectangle (identity: the whole view).
         Mat4 cullAdjust{1};
+        gl::Program* surface = nullptr;  // the camera's surface program
         float time = 0;
         std::vector<render_detail::DrawItem*> visible;
         std::vector<PostProcess*> passes;

@@ -21,6 +21,7 @@
 #include "engine/render/frame_planner.h"
 #include "engine/render/frame_scene.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/ground.h"
 #include "engine/render/instance_stream.h"
 #include "engine/render/renderer_detail.h"
 #include "engine/render/shaders.h"
@@ -310,7 +311,24 @@ void Renderer::setWaters(gl::Program& p, const Vec3& eye) {
     if (!waters.empty()) p.set("uWaterColour", nearestWater(eye).colour);
 }
 
+gl::Program& Renderer::surface(unsigned paths) {
+    std::unique_ptr<gl::Program>& p = programs_.surfaces[paths & shaders::kAllSurfacePaths];
+    if (!p) {
+        p = std::make_unique<gl::Program>("standard", shaders::kSurfaceVertex,
+                                          shaders::kSurfaceFragment,
+                                          shaders::surfaceDefines(paths));
+        gl_.useProgram(*p);
+        p->set("uShadowMap", 1);
+        p->set("uGroundDetail", kGroundDetailUnit);
+        p->set("uGroundScale", 1.0f / kGroundTileMetres);
+    }
+    return *p;
+}
+
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
+    frame_.surface =
+        &surface(options_.leanSurfaces ? scene_->surfacePaths(cam.transform().position())
+                                       : shaders::kAllSurfacePaths);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0 + kGroundDetailUnit);
@@ -326,7 +344,7 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     const Frustum frustum(frame_.cullAdjust * viewProj);
     for (DrawItem& d : scene_->opaque)
         d.sortKey = glm::length(d.centre - eye) - d.radius;
-    gl::Program& mesh = *programs_.mesh;
+    gl::Program& mesh = *frame_.surface;
     gl_.apply(pass::kOpaque);
     gl_.useProgram(mesh);
     setLighting(mesh, eye);
@@ -396,7 +414,7 @@ void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
               [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
     // Coverage adds up in alpha, so an overlay's target composites right.
     gl::Program& water = *programs_.water;
-    gl::Program& mesh = *programs_.mesh;
+    gl::Program& mesh = *frame_.surface;
     gl_.apply(pass::kTransparent);
     gl_.useProgram(water);
     setLighting(water, eye);

@@ -3,7 +3,22 @@
 // sources carry to GLES 3 devices with only the version line changed.
 #pragma once
 
+#include <string>
+
 namespace engine::shaders {
+
+// The standard surface's paths that not every frame needs (kSurfaceVertex, kSurfaceFragment);
+// a program is compiled for each set a frame asks for.
+enum SurfacePath : unsigned { kGroundDetailPath = 1, kShorePath = 2, kFogPath = 4 };
+inline constexpr unsigned kAllSurfacePaths = 7;
+
+inline std::string surfaceDefines(unsigned paths) {
+    std::string d;
+    if (paths & kGroundDetailPath) d += "#define FT_GROUND_DETAIL\n";
+    if (paths & kShorePath) d += "#define FT_SHORE\n";
+    if (paths & kFogPath) d += "#define FT_FOG\n";
+    return d;
+}
 
 inline constexpr const char* kMeshVertex = R"(#version 330 core
 precision highp float;
@@ -59,6 +74,9 @@ void main() {
 // vertex are exact and leave the per-pixel work, which is what software GL pays for most.
 // Both sides are lit in the vertex stage; the pixel picks by facing. Fog stays per pixel:
 // a large plane's far corners would fog it all.
+// The ground's detail, the shore and the fog are each compiled in only where a frame has use
+// for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG; surfaceDefines): a software driver runs every
+// path of a fragment shader for every pixel, taken or not.
 inline constexpr const char* kSurfaceVertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec3 aPosition;
@@ -76,13 +94,17 @@ uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
 uniform vec3 uSunDir;
 uniform vec3 uCameraPos;
+#ifdef FT_SHORE
 // Water surfaces near the ground: box (x0, z0, x1, z1) and height.
 uniform vec4 uWaterBox[4];
 uniform float uWaterLevel[4];
 uniform int uWaterCount;
-out vec3 vColour;
-out vec4 vGround;  // detail weights
 out float vWater;  // metres under the water's surface here (negative: above it)
+#endif
+#ifdef FT_GROUND_DETAIL
+out vec4 vGround;  // detail weights
+#endif
+out vec3 vColour;
 out vec3 vShade;  // sun on the front, sun on the back, sky light on the front
 out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
@@ -99,7 +121,10 @@ void main() {
     vReceive = iReceive >= 2.0 ? iReceive - 2.0 : iReceive;
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
+#ifdef FT_GROUND_DETAIL
     vGround = aGround;
+#endif
+#ifdef FT_SHORE
     // Away from every water box the depth is held a metre above any surface, so a face
     // reaching across a box's edge never interpolates through the shore band. Only what
     // reaches near water looks (the instance says so).
@@ -114,6 +139,7 @@ void main() {
         }
     }
     vWater = water;
+#endif
     // The sun's projection is orthographic: no divide needed, and it interpolates exactly.
     vLight = (uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
     gl_Position = uViewProj * world;
@@ -126,8 +152,6 @@ in vec3 vColour;
 in vec3 vShade;
 in vec3 vLight;
 in vec3 vEye;
-in vec4 vGround;
-in float vWater;
 flat in float vAlpha;
 flat in float vReceive;
 uniform int uMode;  // 0 lit, 1 unlit, 2 emissive, 4 lit ground
@@ -138,17 +162,24 @@ uniform vec3 uFogColour;
 uniform float uShadowsOn;
 uniform float uShadowTexel;
 uniform float uSoftShadowDistance;
-uniform float uGroundDetailDistance;
 uniform highp sampler2DShadow uShadowMap;
+#ifdef FT_GROUND_DETAIL
+in vec4 vGround;
+uniform float uGroundDetailDistance;
 uniform sampler2D uGroundDetail;
 uniform float uGroundScale;  // detail repeats per metre
 uniform vec3 uCameraPos;
+#endif
+#ifdef FT_SHORE
+in float vWater;
 uniform vec3 uWaterColour;   // of the water nearest the camera
+#endif
 out vec4 fragColour;
 void main() {
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
     float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;
     vec3 base = vColour;
+#ifdef FT_GROUND_DETAIL
     if (uMode == 4 && dot(vEye, vEye) < uGroundDetailDistance * uGroundDetailDistance) {
         // Each pattern of the detail texture lightens or darkens by its weight here. Farther
         // out its mipmaps average to grey anyway, so those pixels skip the lookup.
@@ -156,6 +187,7 @@ void main() {
         float d = dot(vGround, texture(uGroundDetail, uv) - vec4(0.5)) * 2.0;
         base *= 1.0 + d;
     }
+#endif
     vec3 c = base;
     if (uMode != 1) {
         vec3 p = vLight;
@@ -180,6 +212,7 @@ void main() {
         c = base * (uAmbient * hemi + uSunColour * ndl * shadow);
         if (uMode == 2) c += base * 0.8;
     }
+#ifdef FT_SHORE
     if (vWater > -0.3 && uMode != 1) {
         // The shore: ground darkens as it gets wet, a line of foam where it meets the water,
         // and under the surface it fades into the water's colour with depth.
@@ -189,9 +222,13 @@ void main() {
         float foam = 1.0 - smoothstep(0.0, 0.07, abs(vWater + 0.03));
         c = mix(c, (uAmbient + uSunColour) * 0.9, foam * 0.5);
     }
+#endif
+#ifdef FT_FOG
     float f = clamp((length(vEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0,
                     1.0);
-    fragColour = vec4(mix(c, uFogColour, f * f * (3.0 - 2.0 * f)), vAlpha);
+    c = mix(c, uFogColour, f * f * (3.0 - 2.0 * f));
+#endif
+    fragColour = vec4(c, vAlpha);
 }
 )";
 

@@ -1,0 +1,115 @@
+// The surface programs without the ground detail, shore or fog paths are chosen only where
+// they draw the same picture as the program with every path: a frame that needs a path gets
+// it. Runs where a display exists (under xvfb-run on machines without a screen).
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "tests/render/drawing_test.h"
+
+namespace engine {
+namespace {
+
+class SurfacePathsGL : public test::DrawingTest {
+public:
+    MeshRenderer* mesh(const char* shape, Vec3 at, Vec3 scale, Colour c) {
+        Object* o = engine.createObject(shape);
+        o->transform().setLocalPosition(at);
+        o->transform().setLocalScale(scale);
+        auto* mr = add<MeshRenderer>(o);
+        mr->mesh = shape;
+        mr->colour = c;
+        return mr;
+    }
+    // A small lit room's worth of boxes on a floor, all nearer than the fog's start.
+    void build() {
+        Object* sun = engine.createObject("Sun");
+        sun->transform().setLocalEulerAngles({55, 25, 0});
+        add<Light>(sun);
+        auto* env = add<Environment>(engine.createObject("Environment"));
+        env->fogStart = 40;
+        env->fogEnd = 120;
+        Object* cam = engine.createObject("Camera");
+        cam->transform().setLocalPosition({0, 3, -6});
+        cam->transform().setLocalEulerAngles({15, 0, 0});
+        add<Camera>(cam);
+        floor = mesh("plane", {0, 0, 2}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1});
+        mesh("box", {-1, 0.6f, 1}, {1.2f, 1.2f, 1.2f}, {0.8f, 0.2f, 0.1f, 1});
+        mesh("cylinder", {1.5f, 0.5f, 2}, {1, 1, 1}, {0.2f, 0.4f, 0.8f, 1});
+    }
+    std::vector<unsigned char> draw() {
+        window->pump(engine);
+        engine.input().setScreenSize({kW, kH});
+        renderer->invalidate();
+        renderer->draw(engine);
+        std::vector<unsigned char> px(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        window->swap();
+        return px;
+    }
+    MeshRenderer* floor = nullptr;
+};
+
+struct Scene {
+    const char* name;
+    void (*add)(SurfacePathsGL&);
+};
+
+void PrintTo(const Scene& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class SurfacePathsDrawAsEveryPath : public SurfacePathsGL,
+                                    public ::testing::WithParamInterface<Scene> {};
+
+TEST_P(SurfacePathsDrawAsEveryPath, TheSamePicture) {
+    build();
+    GetParam().add(*this);
+    const auto lean = draw();
+    renderer.reset();
+    Renderer::Options o;
+    o.autoScale = Renderer::Options::AutoScale::Off;
+    o.leanSurfaces = false;
+    renderer = std::make_unique<Renderer>(o);
+    const auto every = draw();
+    long differing = 0, lit = 0;
+    for (std::size_t i = 0; i < lean.size(); i += 4) {
+        bool same = true;
+        for (int c = 0; c < 3; ++c)
+            same &= lean[i + c] == every[i + c];
+        differing += !same;
+        lit += every[i] + every[i + 1] + every[i + 2] > 60;
+    }
+    EXPECT_GT(lit, kW * kH / 2) << "the scene fills the picture";
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurfacePathsDrawAsEveryPath,
+    ::testing::Values(
+        Scene{"NothingPastTheFogsStart", [](SurfacePathsGL&) {}},
+        // Its far side in the fog, most of it clear: only fog shows it.
+        Scene{"AWallInTheFog",
+              [](SurfacePathsGL& t) {
+                  t.mesh("box", {0, 4, 45}, {60, 8, 1}, {0.9f, 0.9f, 0.9f, 1});
+              }},
+        Scene{"GroundWithDetail", [](SurfacePathsGL& t) { t.floor->ground = "gravel"; }},
+        // A pool in the floor: the shore darkens and foams round it.
+        Scene{"AShore",
+              [](SurfacePathsGL& t) {
+                  t.mesh("plane", {0, 0.05f, 4}, {3, 1, 3}, {0.2f, 0.4f, 0.5f, 1})->material =
+                      "water";
+              }}),
+    [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
