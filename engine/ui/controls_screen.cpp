@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace engine {
@@ -39,9 +40,12 @@ Text* textUnder(Object* o, const char* child) {
 
 void ControlsScreen::describe(ComponentType<ControlsScreen>& t) {
     t.field("rowTemplate", &ControlsScreen::rowTemplate)
-        .field("columns", &ControlsScreen::columns)
-        .field("rowsPerColumn", &ControlsScreen::rowsPerColumn)
+        .field("list", &ControlsScreen::list)
+        .field("rowsPerPage", &ControlsScreen::rowsPerPage)
         .field("rowHeight", &ControlsScreen::rowHeight)
+        .field("pageNames", &ControlsScreen::pageNames)
+        .field("pageName", &ControlsScreen::pageName)
+        .field("pageCount", &ControlsScreen::pageCount)
         .field("note", &ControlsScreen::note)
         .field("waitingColour", &ControlsScreen::waitingColour)
         .operation("Open", &ControlsScreen::Open)
@@ -49,7 +53,10 @@ void ControlsScreen::describe(ComponentType<ControlsScreen>& t) {
         .operation("Back", &ControlsScreen::Back)
         .operation("pickKey", &ControlsScreen::pickKey)
         .operation("pickPad", &ControlsScreen::pickPad)
-        .operation("ResetAll", &ControlsScreen::ResetAll);
+        .operation("ResetAll", &ControlsScreen::ResetAll)
+        .operation("NextPage", &ControlsScreen::NextPage)
+        .operation("PreviousPage", &ControlsScreen::PreviousPage)
+        .operation("ShowPage", &ControlsScreen::ShowPage);
 }
 
 void ControlsScreen::awake() {
@@ -57,18 +64,15 @@ void ControlsScreen::awake() {
 }
 
 void ControlsScreen::buildRows() {
-    if (!rowTemplate || columns.empty() || rowsPerColumn < 1) return;
+    if (!rowTemplate || !list || rowsPerPage < 1) return;
     const std::string self = object().path();
     int i = 0;
     for (const ActionInfo& a : standardActions()) {
         if (!a.listed) continue;
-        const std::size_t column = static_cast<std::size_t>(i / rowsPerColumn);
-        if (column >= columns.size() || !columns[column]) break;
-        Object* row = engine().instantiate(*rowTemplate, columns[column]);
+        Object* row = engine().instantiate(*rowTemplate, list);
         row->setName("Row" + std::to_string(i));
-        row->setActive(true);
         if (auto* r = row->getComponent<UIRect>())
-            r->position.y = static_cast<float>(i % rowsPerColumn) * rowHeight;
+            r->position.y = static_cast<float>(i % rowsPerPage) * rowHeight;
         if (Text* label = textUnder(row, "Label")) label->text = a.label;
         Row entry{a.id, row, textUnder(row, "Keys/Text"), textUnder(row, "Pad/Text")};
         for (auto [cell, op, slot] : {std::tuple{"Keys", "pickKey", &entry.keysButton},
@@ -82,7 +86,75 @@ void ControlsScreen::buildRows() {
         rows_.push_back(entry);
         ++i;
     }
-    showRows();
+    ShowPage(0);
+}
+
+int ControlsScreen::pages() const {
+    const int n = static_cast<int>(rows_.size());
+    return rowsPerPage < 1 ? 1 : std::max(1, (n + rowsPerPage - 1) / rowsPerPage);
+}
+
+void ControlsScreen::ShowPage(int page) {
+    page_ = ((page % pages()) + pages()) % pages();
+    // A cell turned out of sight stops waiting: a choice is only made where it is seen.
+    if (waiting_ >= 0 && waiting_ / rowsPerPage != page_) {
+        stopWaiting();
+        say("Nothing changed");
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i].object->setActive(static_cast<int>(i) / rowsPerPage == page_);
+    if (pageName) {
+        const auto at = static_cast<std::size_t>(page_);
+        pageName->text = at < pageNames.size() ? pageNames[at] : "";
+    }
+    if (pageCount) pageCount->text = std::to_string(page_ + 1) + " of " + std::to_string(pages());
+}
+
+void ControlsScreen::NextPage() {
+    ShowPage(page_ + 1);
+}
+
+void ControlsScreen::PreviousPage() {
+    ShowPage(page_ - 1);
+}
+
+Button* ControlsScreen::cell(int row, bool pad) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    return pad ? r.padButton : r.keysButton;
+}
+
+int ControlsScreen::cellOf(const Button* b) const {
+    if (!b) return -1;
+    const int first = page_ * rowsPerPage;
+    const int end = std::min(first + rowsPerPage, static_cast<int>(rows_.size()));
+    for (int i = first; i < end; ++i) {
+        if (cell(i, false) == b) return 2 * (i - first);
+        if (cell(i, true) == b) return 2 * (i - first) + 1;
+    }
+    return -1;
+}
+
+// The keys and the pad step the focus through the shown buttons only; a step out of a page's
+// cells at its end turns to the next page (from its start, to the one before) and lands on
+// its first (last) cell, so walking the focus walks every row.
+void ControlsScreen::followFocus() {
+    UI& ui = engine().ui();
+    const int step = ui.focusMove();
+    const int from = cellOf(lastFocus_);
+    if (step != 0 && from >= 0 && ui.focus() != lastFocus_ && cellOf(ui.focus()) < 0) {
+        const int first = page_ * rowsPerPage;
+        const int shown = std::min(rowsPerPage, static_cast<int>(rows_.size()) - first);
+        if (step > 0 && from == 2 * shown - 1 && page_ + 1 < pages()) {
+            ShowPage(page_ + 1);
+            ui.setFocus(cell(page_ * rowsPerPage, false));
+        } else if (step < 0 && from == 0 && page_ > 0) {
+            ShowPage(page_ - 1);
+            const int last = std::min((page_ + 1) * rowsPerPage, static_cast<int>(rows_.size()));
+            ui.setFocus(cell(last - 1, true));
+        }
+    }
+    lastFocus_ = ui.focus();
 }
 
 int ControlsScreen::rowOf(const std::string& action) const {
@@ -109,12 +181,14 @@ void ControlsScreen::Back() {
 }
 
 void ControlsScreen::onEnable() {
+    ShowPage(0);
     say("Choose a key or a pad button to change it");
     // Whoever came by keyboard or pad finds the focus on the first row.
     UI& ui = engine().ui();
     if (!rows_.empty() && (ui.focus() || engine().input().padInUse()))
         ui.setFocus(engine().input().padInUse() ? rows_.front().padButton
                                                 : rows_.front().keysButton);
+    lastFocus_ = ui.focus();
 }
 
 void ControlsScreen::onDisable() {
@@ -131,6 +205,7 @@ void ControlsScreen::pickPad(int row) {
 
 void ControlsScreen::pick(int row, bool pad) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    if (row / rowsPerPage != page_) ShowPage(row / rowsPerPage);
     waiting_ = row;
     waitingForPad_ = pad;
     waitFrom_ = engine().time().frameCount();
@@ -156,6 +231,7 @@ void ControlsScreen::ResetAll() {
 }
 
 void ControlsScreen::update() {
+    followFocus();
     if (waiting_ >= 0 && engine().time().frameCount() > waitFrom_) {
         const Input& in = engine().input();
         // Esc gives up either way; while a key is awaited the pad's B does too, so a pad

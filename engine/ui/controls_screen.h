@@ -4,7 +4,10 @@
 // bindings go to the store. Esc (or the pad's B while a key is awaited) gives up waiting.
 //
 // The rows are copies of `rowTemplate` (an inactive child with a "Label" text and "Keys" and
-// "Pad" buttons, each with a "Text" child), laid out down `columns` of `rowsPerColumn`.
+// "Pad" buttons, each with a "Text" child), laid out down `list` in pages of `rowsPerPage`, so
+// every cell stays a fingertip wide on a phone. The pages turn by their arrows, and the focus
+// walks on into the next page (or back into the one before) when it leaves a page's cells
+// by its end, so the keys or a pad alone reach every row.
 #pragma once
 
 #include <string>
@@ -21,10 +24,13 @@ class Button;
 class ControlsScreen final : public Component {
 public:
     Object* rowTemplate = nullptr;
-    std::vector<Object*> columns;
-    int rowsPerColumn = 8;
+    Object* list = nullptr;
+    int rowsPerPage = 5;
     float rowHeight = 56;
-    Text* note = nullptr;  // what the last choice did, or what is awaited
+    std::vector<std::string> pageNames;  // shown on `pageName`, page by page
+    Text* pageName = nullptr;
+    Text* pageCount = nullptr;  // "2 of 3"
+    Text* note = nullptr;       // what the last choice did, or what is awaited
     Colour waitingColour{1.0f, 0.82f, 0.12f, 1};
 
     void Open();
@@ -34,6 +40,11 @@ public:
     void pickKey(int row);
     void pickPad(int row);
     void ResetAll();
+    void NextPage();
+    void PreviousPage();
+    void ShowPage(int page);
+    int page() const { return page_; }
+    int pages() const;
     // The row of an action, or -1 (tests and scenarios).
     int rowOf(const std::string& action) const;
     bool waiting() const { return waiting_ >= 0; }
@@ -57,11 +68,17 @@ private:
     void bind(const struct Binding& control);
     void showRows();
     void say(const std::string& text);
+    void followFocus();
+    // The cell of the shown page that `b` is, in focus order (keys then pad, row by row), or -1.
+    int cellOf(const Button* b) const;
+    Button* cell(int row, bool pad) const;
 
     std::vector<Row> rows_;
     int waiting_ = -1;
     bool waitingForPad_ = false;
     long waitFrom_ = 0;  // the frame whose press chose the cell does not count
+    int page_ = 0;
+    const Button* lastFocus_ = nullptr;
 };
 
 }  // namespace engine

@@ -269,14 +269,15 @@ void UI::processInput() {
     const bool backward = keys && (focusStep(in, "up", "dpup") || focusStep(in, "left", "dpleft"));
     // Raw pointers: while the input is held, hit testing lets only what is on top be pressed.
     const auto& pointers = in.rawPointerEvents();
+    focusMove_ = 0;
     if (!pointers.empty() || next || previous || confirm || forward || backward || pressed_) {
         layout();
         if (focus_ && !(focus_->live() && itemOf(focus_->object()))) focus_ = nullptr;
         processPointers(pointers);
-        if (next) moveFocus(in.shiftHeld() ? -1 : 1);
-        if (previous) moveFocus(-1);
-        if (focus_ && forward) moveFocus(1);
-        if (focus_ && backward) moveFocus(-1);
+        if (next) moveFocus(focusMove_ = in.shiftHeld() ? -1 : 1);
+        if (previous) moveFocus(focusMove_ = -1);
+        if (focus_ && forward) moveFocus(focusMove_ = 1);
+        if (focus_ && backward) moveFocus(focusMove_ = -1);
         if (confirm) confirmFocus(in.padInUse());
     }
     if (keys && in.actionDown("back")) back_.pop();

@@ -166,6 +166,8 @@ public:
     void processInput();
     void beginFrame(float) override { processInput(); }
     Button* focus() const { return focus_; }
+    // Which way this frame's keys or pad moved the focus: 1 on, -1 back, 0 not at all.
+    int focusMove() const { return focusMove_; }
     BackStack& backStack() { return back_; }
     // While a control is being chosen (the controls screen), keys and pad buttons reach only
     // that: they move no focus, press nothing and go back nowhere. Pointers still work.
@@ -191,6 +193,7 @@ private:
     Button* focus_ = nullptr;
     BackStack back_;
     bool keysTaken_ = false;
+    int focusMove_ = 0;
 };
 
 }  // namespace engine

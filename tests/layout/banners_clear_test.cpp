@@ -35,12 +35,14 @@ constexpr Screen kScreens[] = {
 struct State {
     const char* name;
     const char* lines;
-    bool phoneSized = true;  // its buttons and text checked at 844 x 390 too
 };
 constexpr State kStates[] = {
     // The session has opened on the main menu; its ad start-up shows the top banner 0.5 s on.
     {"main menu", "ads fill 1\nads cap 0\nseconds 1\nads wait"},
     {"main menu: settings", "call Main_Menu_Script.setting\nads wait"},
+    {"main menu: controls screen",
+     "press /Canvas/SettingPanel/Panel/Controls/ControlsButton\nframes 1"},
+    {"main menu: settings again", "call ControlsScreen.Close\nframes 1"},
     {"main menu: quit dialog", "call Main_Menu_Script.cross\ncall Main_Menu_Script.Quit\nads wait"},
     {"main menu after the quit dialog", "call Main_Menu_Script.QuitNo\nframes 1"},
     {"main menu: loading", "call Main_Menu_Script.loading_show\nads wait"},
@@ -58,9 +60,8 @@ constexpr State kStates[] = {
     {"level driven, hint gone", "call play_scene_code.harvester\nframes 1"},
     {"paused", "call play_scene_code.LevelPause\nads wait"},
     {"settings", "call play_scene_code.Setting\nads wait"},
-    // The controls screen keeps clear of the banners; it is not phone-sized yet (its rows of
-    // bindings are small on a phone).
-    {"controls screen", "press /PopupCanvas/SettingPanel/Card/ControlsButton\nframes 1", false},
+    {"controls screen", "press /PopupCanvas/SettingPanel/Card/ControlsButton\nframes 1"},
+    {"controls screen, last page", "press /PopupCanvas/ControlsPanel/Card/PreviousPage\nframes 1"},
     {"settings again", "call ControlsScreen.Close\nframes 1"},
     {"paused after the settings", "call play_scene_code.crossSetting\nads wait"},
     {"rate us", "call play_scene_code.rateuson\nframes 1"},
@@ -227,7 +228,8 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             EXPECT_GT(checked, 0);
             EXPECT_EQ(problems.str(), "");
             EXPECT_EQ(hintInTheWay(items, s), "");
-            if (state.phoneSized && std::string(s.name) == "phone 19.5:9") {
+            // Every state's buttons and text are checked at 844 x 390 too.
+            if (std::string(s.name) == "phone 19.5:9") {
                 EXPECT_EQ(smallOnAPhone(items, firstShown(items, s), s), "");
             }
         }

@@ -181,7 +181,7 @@ TEST_F(PadAlone, RebindsAButtonOnTheControlsScreen) {
     panel->getComponent<engine::ControlsScreen>()->Open();
     frames(1);
     ASSERT_NE(engine.ui().focus(), nullptr);
-    EXPECT_EQ(engine.ui().focus()->object().path(), "/Canvas/ControlsPanel/Card/Left/Row0/Pad");
+    EXPECT_EQ(engine.ui().focus()->object().path(), "/Canvas/ControlsPanel/Card/List/Row0/Pad");
     tap(SDL_CONTROLLER_BUTTON_A);
     tap(SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(engine.store().getString("binding.steer_left.pad"), "y");
