@@ -37,14 +37,17 @@ const controls = (page) => page.evaluate(() => {
   });
 });
 
-async function checkPhoneSizes(page, check, waitFrames, framesMs) {
+// `shoot(page, file)`, when given, keeps a picture of each screen to look at.
+async function checkPhoneSizes(page, check, waitFrames, framesMs, shoot) {
   const problems = [];
   for (const [name, lines] of SCREENS) {
-    if (lines && (await check(page, lines)) !== 0) throw new Error(`${name}: could not get there`);
+    if (lines && (await check(page, lines)) !== 0)
+      throw new Error([`${name}: could not get there`, ...problems].join("\n  "));
     await waitFrames(page, 10, framesMs);
     await check(page, "press /AdOverlay/Fullscreen/Close");  // no ad up: nothing to press
     await waitFrames(page, 3, framesMs);
     const shown = await controls(page);
+    if (shoot) await shoot(page, `phone_${name.replace(/\W+/g, "_")}.png`);
     if (!shown.some((c) => c.kind === "button")) problems.push(`${name}: no button shown`);
     for (const c of shown) {
       if (c.kind === "button" && (c.w < MIN_TARGET - 0.05 || c.h < MIN_TARGET - 0.05))

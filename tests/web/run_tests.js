@@ -213,7 +213,8 @@ async function main() {
 
     await test("on an 844 x 390 phone buttons are 44 px and text 12 px at least", async () => {
       const page = await openGame(browser, base, "", 30, PHONE);
-      await checkPhoneSizes(page, check, waitFrames, FRAMES_MS);
+      await checkPhoneSizes(page, check, waitFrames, FRAMES_MS,
+                            (p, file) => shot(p, file, { check: false }));
       await page.close();
     });
 
