@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "game/keys.h"
@@ -95,6 +96,8 @@ void LevelResults::update() {
     soundOutcomes();
     // Real time: the cards stop the clock, and a cue shown as one opens still goes away.
     const float dt = engine().time().unscaledDeltaTime();
+    if (revealed_ >= 0 && engine().time().frameCount() > revealFrom_ && pressedAnything())
+        FinishReveal();
     reveal(dt);
     if (cueLeft_ <= 0) return;
     cueLeft_ -= dt;
@@ -177,6 +180,8 @@ void LevelResults::showCleared(bool paid) {
     coinsPaid_ = paid ? kLevelAward : 0;
     setText(awardText, paid ? "+0 coins" : "already cleared");
     revealed_ = 0;
+    revealFrom_ = engine().time().frameCount();
+    setActive(skipReveal, true);
     starsShown_ = 0;
     for (engine::Object* s : stars)
         setActive(s, false);
@@ -222,7 +227,25 @@ void LevelResults::reveal(float dt) {
         const int coins = static_cast<int>(std::lround(share * static_cast<float>(coinsPaid_)));
         setText(awardText, "+" + groupedNumber(coins) + " coins");
     }
-    if (counting >= std::max(countSeconds, kPopSeconds)) revealed_ = -1;  // all shown, settled
+    if (counting >= std::max(countSeconds, kPopSeconds)) {  // all shown, settled
+        revealed_ = -1;
+        setActive(skipReveal, false);
+    }
+}
+
+void LevelResults::FinishReveal() {
+    if (revealed_ < 0) return;
+    starsShown_ = std::min(earnedStars, static_cast<int>(stars.size()));
+    revealed_ = 1e6f;  // long past the last star and the count
+    reveal(0);
+}
+
+bool LevelResults::pressedAnything() const {
+    const engine::Input& in = engine().input();
+    if (in.blocked()) return false;  // a press on a full-screen ad is the ad's
+    for (const engine::PointerEvent& p : in.pointerEvents())
+        if (p.type == engine::PointerEvent::Type::Down) return true;
+    return in.anyKeyDown() || in.pressedControl(true).has_value();
 }
 
 void LevelResults::showCue(const std::string& text, const char* clip) {
@@ -283,7 +306,9 @@ void LevelResults::describe(engine::ComponentType<LevelResults>& t) {
         .field("coveredByCards", &R::coveredByCards)
         .field("earnedStars", &R::earnedStars)
         .field("newBest", &R::newBest)
-        .operation("NextLevel", &R::NextLevel);
+        .field("skipReveal", &R::skipReveal)
+        .operation("NextLevel", &R::NextLevel)
+        .operation("FinishReveal", &R::FinishReveal);
 }
 
 }  // namespace game

@@ -46,6 +46,9 @@ public:
     std::vector<engine::Object*> stars;
     float starSeconds = 0.35f;
     float countSeconds = 0.8f;
+    // Shown over the card while it reveals: a tap on the card lands on it, not on a button
+    // under it. A tap, click, key or pad press finishes the reveal at once (FinishReveal).
+    engine::Object* skipReveal = nullptr;
     // Seconds left that earn two and three stars, by level number.
     std::vector<float> twoStars;
     std::vector<float> threeStars;
@@ -80,6 +83,8 @@ public:
 
     // The next level, started the way Retry starts a level; after the last, level selection.
     void NextLevel();
+    // Every star and the coins paid shown now, settled, without their blips.
+    void FinishReveal();
 
     static void describe(engine::ComponentType<LevelResults>& t);
 
@@ -92,6 +97,7 @@ private:
     void countTask(const engine::Object& levelRoot);
     void showCleared(bool paid);
     void reveal(float dt);
+    bool pressedAnything() const;
     void showCue(const std::string& text, const char* clip);
     void showProgress();
     void coverUnderCards();
@@ -105,6 +111,7 @@ private:
     // The cleared card's reveal: seconds since it opened (negative: not revealing), the stars
     // and coins it shows at the end, and the stars' full sizes.
     float revealed_ = -1;
+    long revealFrom_ = 0;  // the frame it opened in: a press of that frame does not skip it
     int coinsPaid_ = 0;
     std::vector<engine::Vec2> starSizes_;
     int starsShown_ = 0;

@@ -138,7 +138,9 @@ void play_scene_code::onApplicationPause(bool paused) {
 }
 
 void play_scene_code::countDown() {
-    remainingtime -= engine().time().deltaTime();
+    // The frame's time was taken before its steps ran; a card that stopped the clock in one of
+    // them (the finish crossed) stops it at the figure the player last saw, the one it shows.
+    if (engine().time().scale() > 0) remainingtime -= engine().time().deltaTime();
     // The clock stops at zero, and running out fails the level once like a failing component.
     if (remainingtime <= 0) remainingtime = 0;
     showText(RemainingTime, timer_label(remainingtime));

@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/terrain/terrain.h"
 #include "engine/ui/controls_screen.h"
+#include "engine/ui/delayed_show.h"
 
 namespace engine {
 
@@ -384,6 +385,7 @@ void registerCoreComponents() {
     r.add<SceneLink>("SceneLink");
     r.add<BackAction>("BackAction");
     r.add<ControlsScreen>("ControlsScreen");
+    r.add<DelayedShow>("DelayedShow");
     r.add<ActionText>("ActionText");
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/registry.h"
+#include "engine/input/input.h"
 #include "game/keys.h"
 #include "game/level_results.h"
 #include "game/progress.h"
@@ -48,6 +51,21 @@ TEST(TaskStars, CountWhatWasDoneAndSayWhatWasMissed) {
             EXPECT_EQ(game::clearStars(timeStars, c.task), std::min(timeStars, c.stars));
     }
 }
+
+// Sets off a trigger from inside the next fixed step, where the physics sets off a real one:
+// after the frame's time was taken and before its updates.
+class TriggersInAStep final : public engine::Component {
+public:
+    engine::Object* trigger = nullptr;
+    engine::Object* body = nullptr;
+    static void describe(engine::ComponentType<TriggersInAStep>&) {}
+
+private:
+    void fixedUpdate() override {
+        if (!trigger || !body) return;
+        engine().deliverTrigger(*std::exchange(trigger, nullptr), *body);
+    }
+};
 
 class ClearedCard : public GameTest {
 protected:
@@ -171,6 +189,78 @@ TEST_F(ClearedCard, StarsComeOneByOneThenTheCoinsCountUpAndTheClearSounds) {
         std::count_if(coinsSeen.begin(), coinsSeen.end(), [](int c) { return c > 0 && c < 400; }),
         5)
         << "the coins count up rather than jump";
+}
+
+// The clock stops in the step that clears the level: the card's time left is the last the
+// player saw on the clock, and the best time is the same figure.
+TEST_F(ClearedCard, TimeLeftIsTheClocksLastFigure) {
+    engine::Registry::global().add<TriggersInAStep>("TriggersInAStep");
+    results->timeLeftText = attach<engine::Text>("TimeLeft");
+    start();
+    controller->remainingtime = 35;
+    frames(3);
+    auto* step = attach<TriggersInAStep>("Step");
+    step->trigger = &finish->object();
+    step->body = car;
+    frames(1);
+    ASSERT_TRUE(controller->LevelClearPanel->activeSelf());
+    const std::string clock = controller->RemainingTime->text;
+    EXPECT_EQ(results->timeLeftText->text, "Time left " + clock);
+    frames(5);
+    EXPECT_EQ(controller->RemainingTime->text, clock) << "the clock stands while the card shows";
+    const float limit = controller->time.at(1);
+    EXPECT_EQ(game::clockText(limit - game::readRecord(engine.store(), 1).bestTime), clock);
+}
+
+// The player need not wait for the stars and coins: any press shows them all at once, and the
+// catcher over the card (which takes the tap) goes with the reveal.
+TEST_F(ClearedCard, APressFinishesTheRevealAtOnce) {
+    struct Press {
+        const char* what;
+        std::function<void(engine::Input&)> down;
+    };
+    const Press presses[] = {
+        {"a key", [](engine::Input& in) { in.setKey("space", true); }},
+        {"a pad button", [](engine::Input& in) { in.setPadButton("a", true); }},
+        {"a tap",
+         [](engine::Input& in) {
+             in.pushPointer({engine::PointerEvent::Type::Down, {640, 360}, 1});
+         }},
+    };
+    engine::Registry::global().add<TriggersInAStep>("TriggersInAStep");
+    results->skipReveal = make("SkipReveal", false);
+    const auto release = [this] {
+        engine.input().setKey("space", false);
+        engine.input().setPadButton("a", false);
+        engine.input().pushPointer({engine::PointerEvent::Type::Up, {640, 360}, 1});
+        frames(1);
+    };
+    start();
+    auto* step = attach<TriggersInAStep>("Step");
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        controller->Resume();
+        controller->remainingtime = 35;
+        engine.store().setInt(game::keys::unlockedLevels, 1);  // a first clear: it pays
+        // A press in the frame the finish is crossed was meant for the drive: it skips nothing.
+        step->trigger = &finish->object();
+        step->body = car;
+        p.down(engine.input());
+        frames(1);
+        ASSERT_TRUE(controller->LevelClearPanel->activeSelf());
+        ASSERT_EQ(results->earnedStars, 3);
+        EXPECT_TRUE(results->skipReveal->activeSelf());
+        EXPECT_EQ(results->awardText->text, "+0 coins");
+        release();
+        frames(2);
+        p.down(engine.input());
+        frames(1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(starShown(i)) << "star " << i + 1;
+        EXPECT_EQ(results->awardText->text, "+400 coins");
+        EXPECT_FALSE(results->skipReveal->activeSelf());
+        release();
+    }
 }
 
 TEST_F(ClearedCard, TheFailedCardSoundsWhoeverOpensIt) {

@@ -67,10 +67,11 @@ constexpr State kStates[] = {
     {"rate us", "call play_scene_code.rateuson\nframes 1"},
     {"resumed", "call play_scene_code.rateusoff\ncall play_scene_code.Resume\nframes 1"},
     {"cleared", "call play_scene_code.LevelClear\nads wait"},
-    {"failed", "call play_scene_code.LevelFailed\nads wait"},
+    // The failed card comes a second after the failure.
+    {"failed", "call play_scene_code.LevelFailed\nads wait\nseconds 1.1"},
     {"timed out",
      "call play_scene_code.Retry\nframes 2\nads wait\nset play_scene_code.remainingtime 0\n"
-     "frames 1"},
+     "seconds 1.1"},
 };
 
 bool meets(const engine::Rect& a, const engine::Rect& b) {

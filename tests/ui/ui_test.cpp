@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "engine/input/input.h"
+#include "engine/ui/delayed_show.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -379,6 +381,48 @@ TEST_F(Back, AnEntryWithoutCallsTakesBackAndAHeldInputNone) {
     engine.input().setBlocked(false);
     back("escape");
     EXPECT_TRUE(screenTarget->activeSelf());
+}
+
+// A panel's card comes a second after the panel, in real time (the panel stops the clock),
+// while the dim darkens to its own colour; each showing waits again; a full-screen ad over the
+// moment (the input held above the game) brings the card at once.
+TEST_F(Ui, ADelayedCardComesAfterItsSecondAsTheDimDarkens) {
+    auto* panel = element("Panel", canvas, {640, 360}, {1280, 720});
+    auto* dim = panel->addComponent<engine::Image>();
+    dim->colour = {0, 0, 0, 0.6f};
+    auto* card = element("Card", panel, {640, 360}, {400, 300});
+    panel->setActive(false);
+    auto* show = panel->addComponent<engine::DelayedShow>();
+    show->target = card;
+    show->dim = dim;
+    engine.time().setScale(0);
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing + 1));
+        panel->setActive(true);
+        frames(1);
+        EXPECT_FALSE(card->activeSelf());
+        EXPECT_LT(dim->colour.a, 0.05f);
+        frames(29);
+        EXPECT_FALSE(card->activeSelf());
+        EXPECT_NEAR(dim->colour.a, 0.3f, 0.02f);
+        frames(32);
+        EXPECT_TRUE(card->activeSelf());
+        EXPECT_FLOAT_EQ(dim->colour.a, 0.6f);
+        panel->setActive(false);
+    }
+    panel->setActive(true);
+    frames(2);
+    engine.input().setBlocked(true);
+    frames(1);
+    EXPECT_TRUE(card->activeSelf());
+    EXPECT_FLOAT_EQ(dim->colour.a, 0.6f);
+    // Hidden in the middle of its wait, the panel keeps its own dim.
+    engine.input().setBlocked(false);
+    panel->setActive(false);
+    panel->setActive(true);
+    frames(3);
+    panel->setActive(false);
+    EXPECT_FLOAT_EQ(dim->colour.a, 0.6f);
 }
 
 }  // namespace

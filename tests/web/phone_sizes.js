@@ -23,7 +23,7 @@ const SCREENS = [
   ["controls screen, last page", "press /PopupCanvas/ControlsPanel/Card/PreviousPage"],
   ["rate us", "call ControlsScreen.Close\ncall play_scene_code.crossSetting\ncall play_scene_code.rateuson"],
   ["cleared", "call play_scene_code.rateusoff\ncall play_scene_code.LevelClear"],
-  ["failed", "call play_scene_code.LevelFailed"],
+  ["failed", "call play_scene_code.LevelFailed\nseconds 1.1"],  // its card comes a second on
 ];
 
 // Lines of "button PATH W H" and "text PATH FONT" in canvas pixels, turned to CSS px.

@@ -62,6 +62,14 @@ def cleared_card_lines():
     ]
 
 
+def reveal_catcher():
+    """Over the whole cleared card while its stars and coins come in: the tap that finishes
+    them lands here, not on the button under the finger."""
+    return obj("SkipReveal", active=False, comps=[
+        rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#00000000"),
+        {"type": "Button", "onClick": [RESULTS + "FinishReveal"], "pressedTint": [1, 1, 1, 1]}])
+
+
 CLEAR_CARD_BUTTONS_TOP = 352  # the cleared card's first button, under its lines
 
 
@@ -116,6 +124,7 @@ def level_results():
             "timeLeftText": CLEAR_CARD + "TimeLeft", "awardText": CLEAR_CARD + "Reward",
             "bestTimeText": CLEAR_CARD + "Best", "newBestMark": CLEAR_CARD + "NewBest",
             "missedText": CLEAR_CARD + "Missed", "outcomeSound": "/OutcomeSound",
+            "skipReveal": CLEAR_CARD + "SkipReveal",
             "stars": [CLEAR_CARD + "Star%d" % (i + 1) for i in range(3)],
             "twoStars": list(two), "threeStars": list(three),
             "failReasonText": "/OutcomeCanvas/LevelFailedPanel/Card/Why",

@@ -3,7 +3,7 @@
 from .builders import obj
 from .widgets import button, image, keep, label, panel, rect
 from .results import (CLEAR_CARD_BUTTONS_TOP, RESULTS, chosen_look, cleared_card_lines,
-                      feedback_hud)
+                      feedback_hud, reveal_catcher)
 from .vehicles import CAR_PATHS
 
 
@@ -126,7 +126,8 @@ def outcome_canvases():
         button("LevelsButton", (0, top), (170, 84), "Levels", [GM + "level_selection"],
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("RestartButton", (186, top), (170, 84), "Restart", [GM + "Restart"],
-               "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=top + 100)
+               "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+        reveal_catcher()], h=top + 100)
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
         button("ResumeButton", (0, 104), (380, 84), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
@@ -148,6 +149,10 @@ def outcome_canvases():
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("MenuButton", (98, 254), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
                "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354)
+    # The moment that failed the level (a splash, a crash) is seen first: the card comes in a
+    # second later, as the screen darkens.
+    failed["components"].append({"type": "DelayedShow", "target": "Card", "dim": ".",
+                                 "seconds": 1.0})
     out.append(obj("GameInCanvas", comps=[{"type": "Canvas", "sortOrder": 5}], children=[
         clear, pause]))
     # The failed panel sits in a canvas that is always on, so a time-out shows it too.
