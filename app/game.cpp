@@ -211,7 +211,10 @@ public:
         // The automatic resolution scale (on in the browser) goes by one of these.
         renderer_->reportFrameWork(pacer_.lastWork());
         renderer_->reportFrameInterval(dt);
-        if (stats_ && pacer_.lastWork() > 0) workTimes_.push_back(pacer_.lastWork());
+        if (stats_ && pacer_.lastWork() > 0) {
+            workTimes_.push_back(pacer_.lastWork());
+            intervals_.push_back(dt);
+        }
         return dt;
     }
 
@@ -260,19 +263,27 @@ private:
 
     // FT_FRAME_STATS=1 (bench/window_bench.sh): what the frames cost, printed at exit. The
     // first frame's time is on the steady clock so a launcher can subtract its start time.
+    // Work is the frame's own time (sleep excluded); interval is the wall-clock time from one
+    // frame to the next, what a player sees.
     void printStats() {
-        std::vector<double> w = workTimes_;
-        std::sort(w.begin(), w.end());
-        auto at = [&w](double q) {
-            return w.empty() ? 0.0
-                             : w[std::min(w.size() - 1, static_cast<std::size_t>(q * w.size()))];
+        auto quantiles = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return [v](double q) {
+                return v.empty()
+                           ? 0.0
+                           : v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
+            };
         };
+        const auto at = quantiles(workTimes_);
+        const auto interval = quantiles(intervals_);
         const double n = drawn_ ? static_cast<double>(drawn_) : 1.0;
         std::fprintf(stderr,
                      "frame-stats first_shown_ns=%lld frames=%zu drawn=%zu median_ms=%.2f "
-                     "p90_ms=%.2f draw_calls=%.0f triangles=%.0f state_calls=%.0f pixels=%.0f\n",
-                     firstShown_, w.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
-                     drawCalls_ / n, triangles_ / n, stateCalls_ / n, pixels_ / n);
+                     "p90_ms=%.2f interval_median_ms=%.2f interval_p90_ms=%.2f draw_calls=%.0f "
+                     "triangles=%.0f state_calls=%.0f pixels=%.0f\n",
+                     firstShown_, workTimes_.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
+                     interval(0.5) * 1e3, interval(0.9) * 1e3, drawCalls_ / n, triangles_ / n,
+                     stateCalls_ / n, pixels_ / n);
         std::string line = "startup-stats";
         for (auto& [what, ns] : gStartup.marks)
             line += std::string(" ") + what + "=" + std::to_string(ns);
@@ -289,7 +300,7 @@ private:
     std::string shot_;
     bool stats_ = false;
     long long firstShown_ = 0;
-    std::vector<double> workTimes_;
+    std::vector<double> workTimes_, intervals_;
     std::size_t drawn_ = 0;
     long long drawCalls_ = 0, triangles_ = 0, stateCalls_ = 0, pixels_ = 0;
 };

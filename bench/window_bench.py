@@ -9,6 +9,13 @@ binary and content/.
 
     bench/window_bench.py [--build build/release] [--display :91] [--frames 600] [--runs 3]
     bench/window_bench.py --breakdown MainMenu,level1 [--levels 19]
+    bench/window_bench.py --against OTHER_BUILD [--rounds 3] [--drive-levels 0,1,7,19]
+
+--against drives the --drive-levels with both builds in interleaved rounds (the order of the
+two swapped each round) and prints, per run, the frame work's median and 90th percentile, the
+wall-clock time between frames (median and 90th percentile: what a player sees), frames a
+second over the drive and the process's CPU seconds (the raster threads included). A build
+whose frame-stats line has no interval figures shows them as -.
 
 --breakdown samples /proc/PID/smaps while each named scene runs and prints, for the sample
 with the most resident memory and for one three quarters through the run, where that memory
@@ -53,6 +60,42 @@ def run_game(binary, args, env):
         stats["startup"] = [(k, float(v)) for k, v in (kv.split("=") for kv in m.group(1).split())]
     cpu = usage.ru_utime + usage.ru_stime
     return stats, wall, cpu, usage.ru_maxrss / 1024.0, launch
+
+
+def drive(binary, env, level, frames, data):
+    stats, wall, cpu, rss, _ = run_game(
+        binary, ["--demo", "--demo-level", str(level), "--frames", str(frames), "--data-dir", data],
+        env)
+    return stats, wall, cpu, rss
+
+
+def compare_drives(builds, env, levels, frames, rounds, tmp):
+    """Interleaved A/B drives: per level and round, each build once, the order swapped each
+    round so neither always runs on a machine warmed (or loaded) by the other."""
+    rows = {}
+    for rnd in range(rounds):
+        for level in levels:
+            order = builds if rnd % 2 == 0 else builds[::-1]
+            for name, binary in order:
+                stats, wall, cpu, rss = drive(binary, env, level, frames, data_dir(tmp, level))
+                rows.setdefault((level, name), []).append((stats, wall, cpu))
+                iv = lambda k: f"{stats[k]:5.1f}" if k in stats else "    -"
+                print(f"round {rnd + 1} level {level:2d} {name:8s}: work median "
+                      f"{stats['median_ms']:5.1f} p90 {stats['p90_ms']:5.1f} ms, interval median "
+                      f"{iv('interval_median_ms')} p90 {iv('interval_p90_ms')} ms, "
+                      f"{frames / wall:5.1f} fps, CPU {cpu:5.1f} s, "
+                      f"{stats['triangles']:.0f} triangles, {stats['draw_calls']:.0f} draws",
+                      flush=True)
+    print("medians over rounds:")
+    for level in levels:
+        for name, _ in builds:
+            r = rows[(level, name)]
+            med = lambda f: statistics.median(f(x) for x in r)
+            iv = lambda k: (f"{med(lambda x: x[0][k]):.1f}" if k in r[0][0] else "-")
+            print(f"  level {level:2d} {name:8s}: work {med(lambda x: x[0]['median_ms']):.1f} / "
+                  f"{med(lambda x: x[0]['p90_ms']):.1f} ms, interval "
+                  f"{iv('interval_median_ms')} / {iv('interval_p90_ms')} ms, CPU "
+                  f"{med(lambda x: x[2]):.1f} s")
 
 
 def smaps(pid):
@@ -224,18 +267,24 @@ def main():
     ap.add_argument("--only", help="comma list of: level1,drive,menus,start,size")
     ap.add_argument("--drive-levels", default="0,19",
                     help="levels the autopilot drives for 'drive' (--demo --demo-level)")
+    ap.add_argument("--against", help="another build folder: interleaved A/B drives")
+    ap.add_argument("--rounds", type=int, default=3, help="rounds of --against")
+    ap.add_argument("--drive-frames", type=int, default=2400, help="frames of an --against drive")
     ap.add_argument("--breakdown", help="comma list of scenes to break resident memory down for "
                     "(smaps by mapping); level1 runs at each of --levels")
     a = ap.parse_args()
     binary = os.path.join(a.build, "farm-tractor")
     only = set(a.only.split(",")) if a.only else {"level1", "drive", "menus", "start", "size"}
-    if a.breakdown and not a.only:
+    if (a.breakdown or a.against) and not a.only:
         only = set()
 
     xvfb = None
     display = a.display
     if not display:
-        display = ":97"
+        # A display number no other server holds (other runs may share the machine).
+        display = next(f":{n}" for n in range(97, 400)
+                       if not os.path.exists(f"/tmp/.X{n}-lock")
+                       and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
         xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten",
                                  "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
@@ -243,6 +292,10 @@ def main():
     env.pop("WAYLAND_DISPLAY", None)
     tmp = tempfile.mkdtemp(prefix="ft-window-bench-")
     try:
+        if a.against:
+            builds = [("other", os.path.join(a.against, "farm-tractor")), ("this", binary)]
+            compare_drives(builds, env, [int(x) for x in a.drive_levels.split(",")],
+                           a.drive_frames, a.rounds, tmp)
         for scene in a.breakdown.split(",") if a.breakdown else []:
             levels = [int(x) for x in a.levels.split(",")] if scene == "level1" else [0]
             for level in levels:
