@@ -377,6 +377,9 @@ float broadTone(float x, float z) {
     return 0.5f + 0.25f * (a + b);
 }
 
+// How drier grass differs from the scene's grass colour: warmer, less blue.
+constexpr Vec3 kDryGrass{1.16f, 1.03f, 0.72f};
+
 // The terrain's height samples as points, and the faces made of them.
 struct GroundGrid {
     const Terrain& terrain;
@@ -415,11 +418,18 @@ void GroundGrid::triangle(MeshData& d, Vec3 a, Vec3 b, Vec3 c, unsigned cell) co
         (groundPattern(GroundKind::Grass) * (1 - sandy) + groundPattern(GroundKind::Sand) * sandy) *
             (1 - rocky) +
         groundPattern(GroundKind::Rock) * rocky;
+    const float grassy = (1 - sandy) * (1 - rocky);
     for (const Vec3& p : {a, b, c}) {
         // A broad unevenness of tone, the same at a shared corner, so it runs smoothly
-        // across faces instead of adding to the facets.
+        // across faces instead of adding to the facets; and, on grass, broad patches where
+        // it is drier (yellower) beside lusher ones, as a meadow in summer.
         const float broad = 0.92f + 0.16f * broadTone(p.x, p.z);
-        d.vertices.push_back({p, nrm, col * broad, kinds});
+        const float dry =
+            std::clamp((broadTone(p.z * 1.3f + 40.0f, p.x * 1.3f - 70.0f) - 0.4f) / 0.35f, 0.0f,
+                       1.0f) *
+            0.55f * grassy;
+        const Vec3 tone = glm::mix(Vec3(1.0f), kDryGrass, dry);
+        d.vertices.push_back({p, nrm, col * tone * broad, kinds});
     }
 }
 

@@ -18,7 +18,7 @@ public:
     float baseHeight = 0.0f;
     std::vector<Vec3> bumps;         // x, z (local metres) and radius
     std::vector<float> bumpHeights;  // one per bump: + hill, - dip
-    Colour grass{0.42f, 0.68f, 0.29f, 1};
+    Colour grass{0.31f, 0.47f, 0.2f, 1};
     Colour rock{0.55f, 0.52f, 0.47f, 1};
     Colour sand{0.80f, 0.72f, 0.52f, 1};
 

@@ -61,7 +61,7 @@ def world_objects():
         {"type": "Terrain", "size": 600, "resolution": 161,
          "bumps": [[b[0], b[1], b[2]] for b in BUMPS],
          "bumpHeights": [b[3] for b in BUMPS],
-         "grass": "#6fae45", "rock": "#8c857a", "sand": "#cdb98a"},
+         "grass": "#4e7832", "rock": "#8c857a", "sand": "#cdb98a"},
         mesh("terrain"), {"type": "TerrainCollider"}])
     sun = obj("Sun", [0, 50, 0], [50, -35, 0],
               comps=[{"type": "Light", "intensity": 1.1, "colour": "#fff3dc", "shadows": True}])
