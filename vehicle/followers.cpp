@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -31,6 +32,8 @@ float wrapDegrees(float d) {
 
 // What the camera's ball stops short of its first touch, so rounding never puts it inside.
 constexpr float kClearanceSlack = 0.05f;
+// How far before a tall plant the place the camera heads for starts to rise over it.
+constexpr float kPlantLead = 1.0f;
 
 // Frame-rate independent approach towards a target at `rate` per second.
 float blend(float rate, float dt) {
@@ -83,6 +86,22 @@ float headingOf(const Object& o) {
 
 // ---- FollowCamera ---------------------------------------------------------------------------
 
+float SeeOver::lowestEye(const Vec3& eye, float around, float above) const {
+    const Vec3 at = transform().position();
+    const float dx = eye.x - at.x, dz = eye.z - at.z;
+    const float reach = radius + around;
+    if (dx * dx + dz * dz >= reach * reach) return -std::numeric_limits<float>::infinity();
+    return at.y + height + above;
+}
+
+float FollowCamera::overPlants(const Vec3& eye, float around) {
+    engine().liveComponents(engine::componentInfo<SeeOver>(), plants_);
+    float lowest = -std::numeric_limits<float>::infinity();
+    for (engine::Component* c : plants_)
+        lowest = std::max(lowest, static_cast<SeeOver*>(c)->lowestEye(eye, around, clearance));
+    return lowest;
+}
+
 void FollowCamera::start() {
     target = pickTarget(engine(), targets, targetIndexKey, target);
 }
@@ -121,7 +140,11 @@ void FollowCamera::lateUpdate() {
 
     const Vec3 pivot = tp + engine::kUp * lookHeight;
     Vec3 desired = tp - flatDirection(yaw_) * dist + engine::kUp * height;
+    // Over tall plants: the place it heads for rises a little before it reaches one, so it
+    // climbs smoothly; the place it takes is never lower than the plant's head.
+    desired.y = std::max(desired.y, overPlants(desired, clearance + kPlantLead));
     Vec3 pos = engine::lerp(transform().position(), desired, blend(followSpeed, dt));
+    pos.y = std::max(pos.y, overPlants(pos, clearance));
     // Never inside or behind scenery: a ball as wide as the corners of the near plane, swept
     // from the look point out to the camera, stops short of whatever stands in between.
     if (auto* physics = engine().system<engine::PhysicsSystem>()) {
@@ -133,6 +156,8 @@ void FollowCamera::lateUpdate() {
             if (hit) pos = pivot + d / len * std::max(hit->distance - kClearanceSlack, 0.0f);
         }
     }
+    // Pulled in before a wall, it may have come down into a plant's head.
+    pos.y = std::max(pos.y, overPlants(pos, clearance));
     transform().setPosition(pos);
     Vec3 look = pivot + flatDirection(yaw_ + pan_) * 4.0f;
     Vec3 f = look - pos;

@@ -27,6 +27,23 @@ void setGoal(engine::Engine& e, engine::Object* goal);
 // Heading of an object in degrees: 0 along +z, 90 along +x.
 float headingOf(const engine::Object& o);
 
+// A plant the follow camera keeps above rather than pulling in before: a standing cylinder of
+// `radius` and `height` metres up from its object. Plants tall enough to meet the near view
+// (sunflowers) stand by the dozen along a drive, and a camera that pulled in at each would
+// jump in and out; rising over their heads keeps the view and never sits inside one. Vehicles
+// drive through them, so they have no collider.
+class SeeOver final : public engine::Component {
+public:
+    float radius = 1.0f;
+    float height = 2.0f;
+    // How high a camera at `eye` must be to keep `above` over the plant's head, when it is
+    // within `around` of the plant's footprint; minus infinity when it is further off.
+    float lowestEye(const engine::Vec3& eye, float around, float above) const;
+    static void describe(engine::ComponentType<SeeOver>& t) {
+        t.field("radius", &SeeOver::radius).field("height", &SeeOver::height);
+    }
+};
+
 class FollowCamera final : public engine::Component {
 public:
     std::vector<engine::Object*> targets;
@@ -54,7 +71,11 @@ public:
 private:
     void start() override;
     void lateUpdate() override;
+    // The lowest height at `eye` that keeps the clearance over every live SeeOver plant whose
+    // footprint lies within `around` of it.
+    float overPlants(const engine::Vec3& eye, float around);
 
+    std::vector<engine::Component*> plants_;  // kept between frames: no allocation a frame
     bool placed_ = false;
     float yaw_ = 0;
     float lastTargetYaw_ = 0;

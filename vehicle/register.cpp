@@ -19,6 +19,7 @@ void registerComponents() {
     r.add<Vehicle>("Vehicle");
     r.add<DrivingControls>("DrivingControls");
     r.add<FollowCamera>("FollowCamera");
+    r.add<SeeOver>("SeeOver");
     r.add<Minimap>("Minimap");
     r.add<Compass>("Compass");
     r.add<Dashboard>("Dashboard");

@@ -48,8 +48,9 @@ struct Outcome {
     int coins = 0;
     int expectedCoins = 0;  // 10 a ring, and 400 unless the castle clears it (unlock only)
     std::string stop;       // why a run that did not clear stopped
-    std::string cameraIn;   // the first collider the follow camera was found inside, and when
-    CargoView cargo;        // what the vehicle pulls or carries when the level clears
+    std::string
+        cameraIn;     // the first collider or tall plant the follow camera was inside, and when
+    CargoView cargo;  // what the vehicle pulls or carries when the level clears
 };
 
 // Nothing solid may come this close to the follow camera's eye: the near plane lies 0.3 m
@@ -131,6 +132,16 @@ std::string describeStop(const vehicle::Autopilot& pilot, const engine::Object& 
     return s.str();
 }
 
+// What the camera at `eye` is inside of: anything solid, or a tall plant's head (the plants
+// have no collider: vehicles drive through them).
+const engine::Object* sceneryAt(engine::Engine& e, engine::PhysicsSystem& physics,
+                                const engine::Vec3& eye) {
+    if (const engine::Object* solid = physics.overlapSphere(eye, kCameraRoom)) return solid;
+    for (const vehicle::SeeOver* plant : e.liveComponents<vehicle::SeeOver>())
+        if (plant->lowestEye(eye, kCameraRoom, kCameraRoom) > eye.y) return &plant->object();
+    return nullptr;
+}
+
 // Loads the gameplay scene for one level and vehicle and lets the autopilot drive it, one
 // fixed step a frame, until the level clears, fails, or its time limit is used up.
 Outcome drive(int level, int car) {
@@ -169,8 +180,8 @@ Outcome drive(int level, int car) {
         e.frame(kStep);
         out.used += kStep;
         if (camera && out.cameraIn.empty())
-            if (engine::Object* in =
-                    s.physics->overlapSphere(camera->transform().position(), kCameraRoom)) {
+            if (const engine::Object* in =
+                    sceneryAt(e, *s.physics, camera->transform().position())) {
                 std::ostringstream where;
                 where << in->path() << " at " << out.used << " s, view " << follow->view;
                 out.cameraIn = where.str();

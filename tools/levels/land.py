@@ -26,6 +26,9 @@ def field_objects():
         for n, xx, zz in crop_points(name):
             s = 2.2 if crop == "sunflower" else (1.6 if crop == "wheat" else 1.3)
             c = [mesh(crop, crop_colour, None, False)] if crop_colour else [mesh(crop)]
+            if crop == "sunflower":
+                # Taller than the near view's camera: it rises over their heads.
+                c.append({"type": "SeeOver", "radius": 0.95, "height": 2.25})
             kids.append(obj("Crop%d" % n, [xx - cx, 0.03, zz - cz],
                             [0, (n * 47) % 360, 0], [4.2, s, 4.2], comps=c))
         out.append(obj(name, at(cx, cz), children=kids))
