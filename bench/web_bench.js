@@ -6,14 +6,17 @@
 //     median and range of N fresh loads;
 //   - level 0's frame work (the game's step: input, frame, draw) and the interval between
 //     animation frames, median and p90 over 300 frames after a 60-frame settle;
-//   - the same level on a phone-sized page at device pixel ratio 3 (844 x 390 CSS pixels,
-//     2532 x 1170 drawn): the resolution scale the renderer settles at from the frame
-//     intervals, and the frame rate there (`--phone-only` skips everything else).
+//   - the same level played on a phone-sized page at device pixel ratio 3 (844 x 390 CSS
+//     pixels, 2532 x 1170 drawn; `--dpr N` for another): its hint closed by a tap and the
+//     level driven to a clear with the on-screen buttons (tests/web/drive.js), the resolution
+//     scale the renderer settles at from the frame intervals, and the frame rate at that scale
+//     (`--phone-only` skips everything else). No ads, so no interstitial covers the level.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
 const { openBrowser, openPage, waitFrames } = require("../tests/web/browser");
+const { driveLevel0, Fingers, rectOf } = require("../tests/web/drive");
 
 const root = path.resolve(__dirname, "..");
 const argv = process.argv.slice(2);
@@ -41,29 +44,49 @@ const frameGaps = (page, n) => page.evaluate((count) => new Promise((resolve) =>
   requestAnimationFrame(tick);
 }), n);
 
-// Level 0 at a device pixel ratio (3 unless --dpr says): waits for the scale to stand still for five seconds
-// (or a minute in all), then measures.
+// Level 0 played on a phone-sized page at a device pixel ratio (3 unless --dpr says): its hint
+// read by a tap on "Go!", then driven to a clear with the on-screen buttons, as the browser
+// tests' driver does. Every animation frame's time and scale is kept; the settled scale is the
+// one the drive ends at, and the frame rate is over the frames drawn at it.
 async function phone(browser, base, dpr) {
   const page = await openPage(browser);
-  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: dpr });
-  await page.goto(base + "?scene=level1");
-  await page.waitLine(/farm-tractor: first frame shown/, 120000, "level 0 at dpr 3");
-  const scales = [];
-  let still = 0;
-  for (let s = 0; s < 60 && still < 5; ++s) {
-    await new Promise((r) => setTimeout(r, 1000));
-    scales.push(await page.evaluate(() => Module.ftScale));
-    still = scales.length > 1 && scales[scales.length - 1] === scales[scales.length - 2]
-              ? still + 1 : 0;
-  }
-  const gaps = await frameGaps(page, 300);
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: dpr, isMobile: true, hasTouch: true,
+                           isLandscape: true });
+  await page.goto(base + "?scene=level1&ads=none");
+  await page.waitLine(/farm-tractor: first frame shown/, 120000, `level 0 at dpr ${dpr}`);
+  await waitFrames(page, 5, 120000);
+  await page.evaluate(() => {
+    Module.ccall("ft_check", "number", ["string"], ["call play_scene_code.ControlButtons"]);
+    window.ftBenchFrames = [];
+    const tick = (now) => {
+      ftBenchFrames.push([now, Module.ftScale]);
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const go = await rectOf(page, "/Hints/harvesterattach/OK");
+  if (!go) throw new Error("level 0's hint is not on screen");
+  await new Fingers(page).tap({ x: go.cx, y: go.cy });
+  const outcome = await driveLevel0(page, null, "buttons", 20000);
+  const frames = await page.evaluate(() => ftBenchFrames);
   const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-  const scale = scales[scales.length - 1];
-  console.log(`level 0 at dpr ${dpr} (${size[0]} x ${size[1]}): scale went ${scales.join(" ")}, ` +
-              `settled at ${scale} (3D ${Math.round(size[0] * scale)} x ${Math.round(size[1] * scale)})`);
-  console.log(`level 0 at dpr ${dpr}: interval median ${quantile(gaps, 0.5).toFixed(1)} ms ` +
-              `(${(1000 / quantile(gaps, 0.5)).toFixed(1)} fps), p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
   await page.close();
+  // Where the scale went: each new value with the second it came at.
+  const steps = [];
+  for (const [t, s] of frames)
+    if (!steps.length || steps[steps.length - 1][1] !== s) steps.push([t, s]);
+  const scale = steps[steps.length - 1][1];
+  const at = frames.filter(([, s]) => s === scale).map(([t]) => t);
+  const gaps = at.slice(1).map((t, i) => t - at[i]).filter((g) => g < 1000);
+  const seconds = (at[at.length - 1] - at[0]) / 1000;
+  console.log(`level 0 at dpr ${dpr} (${size[0]} x ${size[1]}), driven: ${outcome} in ` +
+              `${((frames[frames.length - 1][0] - frames[0][0]) / 1000).toFixed(1)} s`);
+  console.log(`level 0 at dpr ${dpr}: scale went ` +
+              steps.map(([t, s]) => `${+s.toFixed(3)} (${((t - frames[0][0]) / 1000).toFixed(1)} s)`).join(", ") +
+              `; settled at ${+scale.toFixed(3)} (3D ${Math.round(size[0] * scale)} x ${Math.round(size[1] * scale)})`);
+  console.log(`level 0 at dpr ${dpr}, at that scale: ${at.length} frames in ${seconds.toFixed(1)} s ` +
+              `(${((at.length - 1) / seconds).toFixed(1)} fps), interval median ${quantile(gaps, 0.5).toFixed(1)} ms, ` +
+              `p90 ${quantile(gaps, 0.9).toFixed(1)} ms`);
 }
 
 async function main() {
