@@ -136,18 +136,21 @@ Vec3 FrameScene::sunColour() const {
     return sun ? rgb(sun->colour) * sun->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
 }
 
-unsigned FrameScene::surfacePaths(const Vec3& eye) const {
+unsigned FrameScene::surfacePaths(const DrawItem& d, const Vec3& eye) const {
+    if (d.mode == kWaterMode) return 0;  // the water program draws those
+    // The margins cover interpolation a little past a mesh's bounds. A pixel nearer than the
+    // fog's start takes no fog at all (its share clamps to 0); one past the soft shadows' or
+    // the ground detail's distance takes neither (the shader tests each pixel's distance).
+    constexpr float kMargin = 0.5f;
+    const float distance = glm::length(d.centre - eye);
+    const float nearest = distance - d.radius - kMargin;
     unsigned paths = 0;
-    // A pixel nearer than the fog's start takes no fog at all (its share clamps to 0). The
-    // margin covers interpolation a little past a mesh's bounds.
-    const float fogFrom = env().fogStart - 0.5f;
-    for (const auto* list : {&opaque, &transparent})
-        for (const DrawItem& d : *list) {
-            if (d.mode == kWaterMode) continue;  // the water program draws those
-            if (d.mode == kGroundMode) paths |= shaders::kGroundDetailPath;
-            if (d.nearWater) paths |= shaders::kShorePath;
-            if (glm::length(d.centre - eye) + d.radius > fogFrom) paths |= shaders::kFogPath;
-        }
+    if (d.mode == kGroundMode && nearest < kGroundDetailDistance)
+        paths |= shaders::kGroundDetailPath;
+    if (d.nearWater) paths |= shaders::kShorePath;
+    if (distance + d.radius > env().fogStart - kMargin) paths |= shaders::kFogPath;
+    const bool lit = d.mode != 1;  // unlit takes no light, so no shadow
+    if (lit && d.receiveShadows && nearest < kSoftShadowDistance) paths |= shaders::kSoftShadowPath;
     return paths;
 }
 

@@ -50,10 +50,11 @@ struct FrameScene {
     float shadowRadius(float fallback) const {
         return sun && sun->shadowDistance > 0 ? sun->shadowDistance : fallback;
     }
-    // The surface paths (shaders::SurfacePath) this frame's meshes need, seen from `eye`:
-    // ground detail for lit ground, the shore for what reaches near water, fog for what
-    // reaches past the fog's start.
-    unsigned surfacePaths(const Vec3& eye) const;
+    // The surface paths (shaders::SurfacePath) an item's pixels can take, seen from `eye`:
+    // ground detail for lit ground within its distance, the shore for what reaches near
+    // water, fog for what reaches past the fog's start, the soft shadow taps for a receiver
+    // within their distance.
+    unsigned surfacePaths(const DrawItem& d, const Vec3& eye) const;
     // Moving water, live particles or a post pass: the picture changes by itself.
     bool animated() const;
     // Screen, scale, each camera's lens and viewport, sun and environment: what every

@@ -170,7 +170,7 @@ private:
     // The programs, compiled at start-up or (lazily) when a scene first needs them.
     struct Programs {
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
-        std::unique_ptr<gl::Program> surfaces[8];
+        std::unique_ptr<gl::Program> surfaces[16];
         std::unique_ptr<gl::Program> shadow, sky, ui;
         gl::LazyProgram water, particle, projector, copy, underwater, overlay, depth;
     };
@@ -201,6 +201,10 @@ private:
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
     // The surface program with these paths, compiled when first asked for.
     gl::Program& surface(unsigned paths);
+    // The surface program for a run of `items` (or every path, with leanSurfaces off), in use
+    // and set up for the camera being drawn.
+    gl::Program& useSurface(const render_detail::DrawItem* const* items, int count,
+                            const Mat4& viewProj, const Vec3& eye);
     void drawOpaque(const Mat4& viewProj, const Vec3& eye);
     void drawSky(const Camera& cam, float aspect);
     void drawTransparent(const Camera& cam, const Mat4& viewProj);
@@ -253,7 +257,8 @@ private:
         Vec4 screenViewport{0, 0, 1, 1};  // where a blit to the screen lands (GL pixels)
         // Culls with a frustum narrowed to the dirty rectangle (identity: the whole view).
         Mat4 cullAdjust{1};
-        gl::Program* surface = nullptr;  // the camera's surface program
+        // Which surface programs have the camera's lighting and view (bit per path set).
+        unsigned surfacesReady = 0;
         float time = 0;
         std::vector<render_detail::DrawItem*> visible;
         std::vector<PostProcess*> passes;

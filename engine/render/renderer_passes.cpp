@@ -312,6 +312,8 @@ void Renderer::setWaters(gl::Program& p, const Vec3& eye) {
 }
 
 gl::Program& Renderer::surface(unsigned paths) {
+    static_assert(sizeof(Programs::surfaces) / sizeof(Programs::surfaces[0]) >
+                  shaders::kAllSurfacePaths);
     std::unique_ptr<gl::Program>& p = programs_.surfaces[paths & shaders::kAllSurfacePaths];
     if (!p) {
         p = std::make_unique<gl::Program>("standard", shaders::kSurfaceVertex,
@@ -325,10 +327,31 @@ gl::Program& Renderer::surface(unsigned paths) {
     return *p;
 }
 
+// Each run of meshes gets the program with only the paths its pixels can take: under a
+// software driver the ground detail, the shore, the fog and the soft shadow taps cost every
+// pixel a program has them for, taken or not, and most of a view is past the detail's and the
+// soft taps' distances (all of a minimap's). The pictures are the same as with every path.
+gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const Mat4& viewProj,
+                                  const Vec3& eye) {
+    unsigned paths = shaders::kAllSurfacePaths;
+    if (options_.leanSurfaces) {
+        paths = 0;
+        for (int i = 0; i < count; ++i)
+            paths |= scene_->surfacePaths(*items[i], eye);
+    }
+    gl::Program& p = surface(paths);
+    gl_.useProgram(p);
+    if (!(frame_.surfacesReady & (1u << paths))) {
+        frame_.surfacesReady |= 1u << paths;
+        setLighting(p, eye);
+        setWaters(p, eye);
+        p.set("uViewProj", viewProj);
+    }
+    return p;
+}
+
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
-    frame_.surface =
-        &surface(options_.leanSurfaces ? scene_->surfacePaths(cam.transform().position())
-                                       : shaders::kAllSurfacePaths);
+    frame_.surfacesReady = 0;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0 + kGroundDetailUnit);
@@ -344,12 +367,7 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     const Frustum frustum(frame_.cullAdjust * viewProj);
     for (DrawItem& d : scene_->opaque)
         d.sortKey = glm::length(d.centre - eye) - d.radius;
-    gl::Program& mesh = *frame_.surface;
     gl_.apply(pass::kOpaque);
-    gl_.useProgram(mesh);
-    setLighting(mesh, eye);
-    setWaters(mesh, eye);
-    mesh.set("uViewProj", viewProj);
     auto& visible = frame_.visible;
     visible.clear();
     const float fogEnd = scene_->env().fogEnd;
@@ -371,10 +389,11 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
         for (const Run& run : runs)
             drawRun(run, nullptr, false);
         gl_.apply(pass::kOpaque);
-        gl_.useProgram(mesh);
     }
     long sinceFlush = 0;
     for (const Run& run : runs) {
+        gl::Program& mesh =
+            useSurface(&visible[static_cast<std::size_t>(run.first)], run.count, viewProj, eye);
         drawRun(run, &mesh, false);
         sinceFlush += static_cast<long>(run.mesh->count / 3) * run.count;
         if (options_.flushTriangles > 0 && sinceFlush >= options_.flushTriangles) {
@@ -414,7 +433,6 @@ void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
               [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
     // Coverage adds up in alpha, so an overlay's target composites right.
     gl::Program& water = *programs_.water;
-    gl::Program& mesh = *frame_.surface;
     gl_.apply(pass::kTransparent);
     gl_.useProgram(water);
     setLighting(water, eye);
@@ -432,8 +450,8 @@ void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
     for (const DrawItem& d : transparent) {
         if (!frustum.sees(d.centre, d.radius)) continue;
         if (d.mode != 3) {
-            gl_.useProgram(mesh);
-            drawRun(instances_->runs()[next++], &mesh, false);
+            const DrawItem* item = &d;
+            drawRun(instances_->runs()[next++], &useSurface(&item, 1, viewProj, eye), false);
             continue;
         }
         gl_.useProgram(water);

@@ -9,14 +9,20 @@ namespace engine::shaders {
 
 // The standard surface's paths that not every frame needs (kSurfaceVertex, kSurfaceFragment);
 // a program is compiled for each set a frame asks for.
-enum SurfacePath : unsigned { kGroundDetailPath = 1, kShorePath = 2, kFogPath = 4 };
-inline constexpr unsigned kAllSurfacePaths = 7;
+enum SurfacePath : unsigned {
+    kGroundDetailPath = 1,
+    kShorePath = 2,
+    kFogPath = 4,
+    kSoftShadowPath = 8
+};
+inline constexpr unsigned kAllSurfacePaths = 15;
 
 inline std::string surfaceDefines(unsigned paths) {
     std::string d;
     if (paths & kGroundDetailPath) d += "#define FT_GROUND_DETAIL\n";
     if (paths & kShorePath) d += "#define FT_SHORE\n";
     if (paths & kFogPath) d += "#define FT_FOG\n";
+    if (paths & kSoftShadowPath) d += "#define FT_SOFT_SHADOWS\n";
     return d;
 }
 
@@ -74,9 +80,10 @@ void main() {
 // vertex are exact and leave the per-pixel work, which is what software GL pays for most.
 // Both sides are lit in the vertex stage; the pixel picks by facing. Fog stays per pixel:
 // a large plane's far corners would fog it all.
-// The ground's detail, the shore and the fog are each compiled in only where a frame has use
-// for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG; surfaceDefines): a software driver runs every
-// path of a fragment shader for every pixel, taken or not.
+// The ground's detail, the shore, the fog and the soft shadow taps are each compiled in only
+// where a run of meshes has use for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG, FT_SOFT_SHADOWS;
+// surfaceDefines): a software driver runs every path of a fragment shader for every pixel,
+// taken or not.
 inline constexpr const char* kSurfaceVertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec3 aPosition;
@@ -160,9 +167,11 @@ uniform vec3 uSunColour;
 uniform vec3 uAmbient;
 uniform vec3 uFogColour;
 uniform float uShadowsOn;
+uniform highp sampler2DShadow uShadowMap;
+#ifdef FT_SOFT_SHADOWS
 uniform float uShadowTexel;
 uniform float uSoftShadowDistance;
-uniform highp sampler2DShadow uShadowMap;
+#endif
 #ifdef FT_GROUND_DETAIL
 in vec4 vGround;
 uniform float uGroundDetailDistance;
@@ -197,17 +206,21 @@ void main() {
         {
             // Near the camera three filtered taps on a circle of a texel (a soft edge over
             // about two texels in every direction, no stair steps); farther one tap, where a
-            // texel covers few pixels.
+            // texel covers few pixels. The far pixels' tap is the first of the three with no
+            // offset, so a pixel pays three taps, not the three plus the one.
             float z = p.z - 0.0008;
-            if (dot(vEye, vEye) < uSoftShadowDistance * uSoftShadowDistance) {
-                float t = uShadowTexel;
-                shadow = (texture(uShadowMap, vec3(p.xy + vec2(0.0, t), z)) +
-                          texture(uShadowMap, vec3(p.xy + vec2(0.866 * t, -0.5 * t), z)) +
-                          texture(uShadowMap, vec3(p.xy + vec2(-0.866 * t, -0.5 * t), z))) /
-                         3.0;
-            } else {
-                shadow = texture(uShadowMap, vec3(p.xy, z));
-            }
+#ifdef FT_SOFT_SHADOWS
+            bool soft = dot(vEye, vEye) < uSoftShadowDistance * uSoftShadowDistance;
+            float t = uShadowTexel;
+            float first = texture(uShadowMap, vec3(p.xy + (soft ? vec2(0.0, t) : vec2(0.0)), z));
+            shadow = soft ? (first +
+                             texture(uShadowMap, vec3(p.xy + vec2(0.866 * t, -0.5 * t), z)) +
+                             texture(uShadowMap, vec3(p.xy + vec2(-0.866 * t, -0.5 * t), z))) /
+                                3.0
+                          : first;
+#else
+            shadow = texture(uShadowMap, vec3(p.xy, z));
+#endif
         }
         c = base * (uAmbient * hemi + uSunColour * ndl * shadow);
         if (uMode == 2) c += base * 0.8;

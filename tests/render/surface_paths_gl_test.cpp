@@ -1,6 +1,6 @@
-// The surface programs without the ground detail, shore or fog paths are chosen only where
-// they draw the same picture as the program with every path: a frame that needs a path gets
-// it. Runs where a display exists (under xvfb-run on machines without a screen).
+// The surface programs without the ground detail, shore, fog or soft shadow paths are chosen
+// only where they draw the same picture as the program with every path: a run of meshes that
+// needs a path gets it. Runs where a display exists (under xvfb-run on machines without a screen).
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -103,6 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
                   t.mesh("box", {0, 4, 45}, {60, 8, 1}, {0.9f, 0.9f, 0.9f, 1});
               }},
         Scene{"GroundWithDetail", [](SurfacePathsGL& t) { t.floor->ground = "gravel"; }},
+        // One run of the floor's mesh from under the camera to past the soft shadows' and the
+        // detail's distances: the run needs what its nearest member needs.
+        Scene{"ARunFromNearToFar",
+              [](SurfacePathsGL& t) {
+                  t.floor->ground = "gravel";
+                  for (float z : {30.0f, 55.0f, 80.0f})
+                      t.mesh("plane", {0, 0, z}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1})->ground =
+                          "gravel";
+              }},
+        // Centred far beyond the detail's distance, reaching in to a few metres: what counts
+        // is its nearest point.
+        Scene{"AWideFieldReachingNear",
+              [](SurfacePathsGL& t) {
+                  t.mesh("plane", {0, -0.02f, 72}, {140, 1, 130}, {0.45f, 0.5f, 0.3f, 1})->ground =
+                      "grass";
+              }},
         // A pool in the floor: the shore darkens and foams round it.
         Scene{"AShore",
               [](SurfacePathsGL& t) {
