@@ -49,6 +49,7 @@ void PhysicsSystem::Impl::sync() {
             for (Object* k : keys)
                 rebuild(k);
     }
+    settleBatches();
 }
 
 namespace {
@@ -63,45 +64,52 @@ std::uint64_t scramble(std::uint64_t x) {
 
 }  // namespace
 
-// A scene load brings thousands of still colliders at once. Bullet's tree files each new box
-// beside the nearest one it finds going down; boxes that come in the order they stand in (a
-// row, a grid, a fence) grow it into a deep ladder, and every later insert, query and removal
-// walks its depth. So a batch's still bodies go in together, in an order that is the same on
-// every run but spread over the ground: small cells of neighbours in a scrambled order (the
-// tree's top stays shallow), the bodies of one cell one after another in a scrambled order
-// (their walks down share a path that stays in the cache). The pair search is deferred to one
-// pass over the whole batch instead of one query per new box.
+// A scene load brings thousands of still colliders at once. Those that fit a cell of the
+// ground go into batches (physics_batches.cpp), a few world objects in all. The rest go in
+// together: Bullet's tree files each new box beside the nearest one it finds going down, and
+// boxes that come in the order they stand in (a row, a grid, a fence) grow it into a deep
+// ladder, so they go in an order that is the same on every run but spread over the ground.
+// Either way the pair search is deferred to one pass over the whole load.
 void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& keys) {
     batching = true;
     for (Object* k : keys)
         rebuild(k);
     batching = false;
-    if (pendingFixed.empty()) return;
+    if (pendingStill.empty()) return;
+    auto still = std::move(pendingStill);
+    pendingStill.clear();
+    broadphase.m_deferedcollide = true;
+    std::vector<Body*> unbatched;
+    fillBatches(still, unbatched);
+    addFixedSpread(unbatched);
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    broadphase.m_deferedcollide = false;
+}
 
+// Small cells of neighbours in a scrambled order (the tree's top stays shallow), the bodies of
+// one cell one after another in a scrambled order (their walks down share a path that stays
+// in the cache).
+void PhysicsSystem::Impl::addFixedSpread(std::vector<Body*>& still) {
+    if (still.empty()) return;
     Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const Body* b : pendingFixed) {
+    for (const Body* b : still) {
         lo = glm::min(lo, b->lastPos);
         hi = glm::max(hi, b->lastPos);
     }
     constexpr float kPerCell = 16;
-    const float cells =
-        std::max(1.0f, std::sqrt(static_cast<float>(pendingFixed.size()) / kPerCell));
+    const float cells = std::max(1.0f, std::sqrt(static_cast<float>(still.size()) / kPerCell));
     const Vec3 toCell = (cells - 0.001f) / glm::max(hi - lo, Vec3(1e-3f));
     std::vector<std::pair<std::uint64_t, Body*>> order;
-    order.reserve(pendingFixed.size());
-    for (Body* b : pendingFixed) {
+    order.reserve(still.size());
+    for (Body* b : still) {
         Vec3 q = (b->lastPos - lo) * toCell;
         auto cell = static_cast<std::uint64_t>(q.x) << 32 | static_cast<std::uint64_t>(q.z);
         order.emplace_back((scramble(cell) & ~0xfffffull) | (scramble(b->id) & 0xfffffull), b);
     }
-    pendingFixed.clear();
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    broadphase.m_deferedcollide = true;
     for (auto& [rank, b] : order)
         addFixed(*b);
-    broadphase.calculateOverlappingPairs(&dispatcher);
-    broadphase.m_deferedcollide = false;
 }
 
 std::uint64_t PhysicsSystem::Impl::idFor(const Object* key) {
@@ -111,6 +119,7 @@ std::uint64_t PhysicsSystem::Impl::idFor(const Object* key) {
 }
 
 void PhysicsSystem::Impl::removeFromWorld(Body& b) {
+    if (b.batch) leaveBatch(b);
     if (b.vehicle) world.removeAction(b.vehicle.get());
     if (b.rigid) world.removeRigidBody(b.rigid.get());
     if (b.fixed) world.removeCollisionObject(b.fixed.get());
@@ -121,12 +130,27 @@ void PhysicsSystem::Impl::removeFromWorld(Body& b) {
 void PhysicsSystem::Impl::removeBody(Body* b) {
     removeFromWorld(*b);
     byKey.erase(b->key);
+    auto& list = b->batch ? b->batch->members : bodies;
     std::size_t slot = b->slot;
-    if (slot + 1 != bodies.size()) {
-        bodies[slot] = std::move(bodies.back());
-        bodies[slot]->slot = slot;
+    if (slot + 1 != list.size()) {
+        list[slot] = std::move(list.back());
+        list[slot]->slot = slot;
     }
-    bodies.pop_back();
+    list.pop_back();
+}
+
+void PhysicsSystem::Impl::addBody(std::unique_ptr<Body> body) {
+    byKey[body->key] = body.get();
+    body->slot = bodies.size();
+    bodies.push_back(std::move(body));
+}
+
+void PhysicsSystem::Impl::makeCompound(Body& b) {
+    // A tree over the children pays off only for many; each tree is an allocation of its own.
+    b.compound = std::make_unique<btCompoundShape>(b.solids.size() > kTreeChildren,
+                                                   static_cast<int>(b.solids.size()));
+    for (auto& s : b.solids)
+        b.compound->addChildShape(s->local, s->shape.get());
 }
 
 // The body's frame in the world: the key object's pose moved to the centre of mass.
@@ -232,19 +256,19 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
     b.lastPos = key->transform().position();
     b.lastRot = key->transform().rotation();
     b.lastScale = key->transform().lossyScale();
+    b.lastStamp = key->transform().worldStamp();
     btTransform frame = frameOf(*key, b.com);
     btTransform inv = frame.inverse();
 
     for (Collider* c : mine)
         addColliderRecord(b, c, inv);
 
-    if (!b.solids.empty() || rb) {
-        // A tree over the children pays off only for many; each tree is an allocation of its own.
-        b.compound = std::make_unique<btCompoundShape>(b.solids.size() > kTreeChildren,
-                                                       static_cast<int>(b.solids.size()));
-        for (auto& s : b.solids)
-            b.compound->addChildShape(s->local, s->shape.get());
+    if (!rb && batching && !b.solids.empty()) {
+        byKey[key] = &b;
+        pendingStill.push_back(std::move(body));
+        return;
     }
+    if (!b.solids.empty() || rb) makeCompound(b);
     if (rb) {
         buildRigid(b, frame);
         if (hadRigid && b.dynamic) {
@@ -253,10 +277,9 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
         }
     } else if (!b.solids.empty()) {
         buildFixed(b, frame);
+        addFixed(b);
     }
-    byKey[key] = &b;
-    body->slot = bodies.size();
-    bodies.push_back(std::move(body));
+    addBody(std::move(body));
     for (auto* w : wheeledBodies)
         if (rb && &w->body() == rb) attachVehicle(b, *w);
 }
@@ -304,10 +327,6 @@ void PhysicsSystem::Impl::buildFixed(Body& b, const btTransform& frame) {
     b.fixed->setUserIndex(kBodyTag);
     b.fixed->setUserPointer(&b);
     b.fixed->setFriction(0.8f);
-    if (batching)
-        pendingFixed.push_back(&b);
-    else
-        addFixed(b);
 }
 
 void PhysicsSystem::Impl::addFixed(Body& b) {

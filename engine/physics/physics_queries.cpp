@@ -8,13 +8,15 @@ namespace engine {
 
 bool PhysicsSystem::Impl::queried(const btCollisionObject* o, bool triggers, const Object* ignore) {
     if (o->getUserIndex() == kTriggerTag) return triggers;
+    if (o->getUserIndex() == kBatchTag) return true;  // its members are told apart per hit
     if (o->getUserIndex() != kBodyTag) return false;
     return static_cast<const Body*>(o->getUserPointer())->key != ignore;
 }
 
 bool PhysicsSystem::Impl::hitInMask(const btCollisionObject* o, int childIndex, std::uint32_t mask,
-                                    Collider*& collider, Object*& bodyObj) {
+                                    const Object* ignore, Collider*& collider, Object*& bodyObj) {
     collider = colliderOfHit(o, childIndex, bodyObj);
+    if (o->getUserIndex() == kBatchTag && (!bodyObj || bodyObj == ignore)) return false;
     const int layer = collider ? collider->layer : 0;
     return layer >= 0 && layer <= 31 && (mask & (1u << layer));
 }
@@ -45,7 +47,7 @@ std::optional<RaycastHit> PhysicsSystem::Impl::sphereCast(const Vec3& origin, co
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Collider* c = nullptr;
             Object* bo = nullptr;
-            if (!impl.hitInMask(r.m_hitCollisionObject, child, mask, c, bo))
+            if (!impl.hitInMask(r.m_hitCollisionObject, child, mask, ignore, c, bo))
                 return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             normal = normalInWorld ? r.m_hitNormalLocal
@@ -95,8 +97,8 @@ Object* PhysicsSystem::Impl::overlapSphere(const Vec3& centre, float radius, std
             const btCollisionObjectWrapper* other = probeIsA ? b : a;
             Collider* c = nullptr;
             Object* bo = nullptr;
-            if (impl.hitInMask(other->getCollisionObject(), probeIsA ? indexB : indexA, mask, c,
-                               bo))
+            if (impl.hitInMask(other->getCollisionObject(), probeIsA ? indexB : indexA, mask,
+                               ignore, c, bo))
                 found = c ? &c->object() : bo;
             return 0;
         }

@@ -73,19 +73,27 @@ void PhysicsSystem::Impl::colliderGone(Collider& c) {
     // Left in dirtyColliders: sync skips what has no registration.
 }
 
-bool PhysicsSystem::Impl::isAncestorOrSelf(const Object* a, const Object* o) {
-    for (; o; o = o->parent())
-        if (o == a) return true;
-    return false;
-}
-
 void PhysicsSystem::Impl::rigidBodyChanged(RigidBody& rb) {
     if (std::find(rigidBodies.begin(), rigidBodies.end(), &rb) == rigidBodies.end())
         rigidBodies.push_back(&rb);
     rb.system_ = &owner;
     markKey(&rb.object());
-    for (auto& r : regs)
-        if (r.c && isAncestorOrSelf(&rb.object(), &r.c->object())) dirtyColliders.push_back(r.c);
+    // The colliders at or under the body's object, in registration order (so runs match):
+    // found by walking its own tree, not every registration, as a scene load does this for
+    // each of its bodies.
+    std::vector<std::size_t> at;
+    collectRegsUnder(rb.object(), at);
+    std::sort(at.begin(), at.end());
+    for (std::size_t i : at)
+        dirtyColliders.push_back(regs[i].c);
+}
+
+void PhysicsSystem::Impl::collectRegsUnder(const Object& o, std::vector<std::size_t>& at) {
+    for (auto& comp : o.components())
+        if (auto* c = dynamic_cast<const Collider*>(comp.get()))
+            if (auto it = regAt.find(c); it != regAt.end()) at.push_back(it->second);
+    for (auto& child : o.children())
+        collectRegsUnder(*child, at);
 }
 
 void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
@@ -126,6 +134,9 @@ void PhysicsSystem::Impl::rescanAll() {
             rigidBodyChanged(*static_cast<RigidBody*>(c));
     for (auto& b : bodies)
         markKey(b->key);
+    for (auto& batch : batches)
+        for (auto& m : batch->members)
+            markKey(m->key);
 }
 
 void PhysicsSystem::Impl::collectInOrder(const std::vector<std::unique_ptr<Object>>& list,

@@ -35,6 +35,7 @@ void PhysicsSystem::Impl::preStep(float dt) {
         moveBody(b, pos, rot);
         b.lastStamp = stamp;
     }
+    watchBatches();
     if (!dirtyKeys.empty()) sync();
     for (auto& bp : bodies)
         if (bp->wheeled && bp->vehicle) applyControls(*bp, dt);
@@ -123,35 +124,40 @@ void PhysicsSystem::Impl::findTriggerEntries(bool triggersMoved) {
             btGhostObject& g = *t->ghost;
             btVector3 tMin, tMax;
             t->shape->getAabb(g.getWorldTransform(), tMin, tMax);
+            // Whether the solid at `w` reaches into the volume; an entry when it newly does.
+            auto test = [&](const ColRec& s, const btTransform& w) {
+                if (!s.c) return;
+                btVector3 sMin, sMax;
+                s.shape->getAabb(w, sMin, sMax);
+                if (!TestAabbAgainstAabb2(tMin, tMax, sMin, sMax)) return;
+                probe.setCollisionShape(s.shape.get());
+                probe.setWorldTransform(w);
+                Overlap cb;
+                world.contactPairTest(&g, &probe, cb);
+                if (!cb.hit) return;
+                const TriggerPair pair{
+                    t->id, s.id, t->c->id(), s.c->id(), t->c->object().id(), s.c->object().id()};
+                triggerPairsNow.push_back(pair);
+                if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(), pair))
+                    triggerEvents.push_back({pair.triggerCollider, pair.solidCollider,
+                                             pair.triggerObject, pair.solidObject});
+            };
             for (int i = 0; i < g.getNumOverlappingObjects(); ++i) {
                 btCollisionObject* o = g.getOverlappingObject(i);
+                if (o->getUserIndex() == kBatchTag) {
+                    if (!bp->rb) continue;  // still things never enter still ones
+                    auto& batch = *static_cast<Batch*>(o->getUserPointer());
+                    for (const ColRec* s : batchChildrenIn(batch, tMin, tMax))
+                        test(*s, batch.compound.getChildTransform(s->child));
+                    continue;
+                }
                 if (o->getUserIndex() != kBodyTag) continue;
                 auto* other = static_cast<Body*>(o->getUserPointer());
                 if (other == bp.get()) continue;
                 if (!other->rb && !bp->rb) continue;  // still things never enter still ones
                 const btTransform& ot = o->getWorldTransform();
-                for (auto& s : other->solids) {
-                    if (!s->c) continue;
-                    btTransform w = ot * s->local;
-                    btVector3 sMin, sMax;
-                    s->shape->getAabb(w, sMin, sMax);
-                    if (!TestAabbAgainstAabb2(tMin, tMax, sMin, sMax)) continue;
-                    probe.setCollisionShape(s->shape.get());
-                    probe.setWorldTransform(w);
-                    Overlap cb;
-                    world.contactPairTest(&g, &probe, cb);
-                    if (!cb.hit) continue;
-                    const TriggerPair pair{t->id,
-                                           s->id,
-                                           t->c->id(),
-                                           s->c->id(),
-                                           t->c->object().id(),
-                                           s->c->object().id()};
-                    triggerPairsNow.push_back(pair);
-                    if (!std::binary_search(triggerPairs.begin(), triggerPairs.end(), pair))
-                        triggerEvents.push_back({pair.triggerCollider, pair.solidCollider,
-                                                 pair.triggerObject, pair.solidObject});
-                }
+                for (auto& s : other->solids)
+                    test(*s, ot * s->local);
             }
         }
     std::sort(triggerPairsNow.begin(), triggerPairsNow.end());
@@ -165,6 +171,23 @@ void PhysicsSystem::Impl::findTriggerEntries(bool triggersMoved) {
     std::swap(triggerPairs, triggerPairsNow);
 }
 
+// A touching pair's points: a start when the pair is new this step (several manifolds
+// between the same two are one start).
+void PhysicsSystem::Impl::noteContact(const Body& a, const Body& b,
+                                      std::vector<ContactPoint>&& points) {
+    const ObjectId ia = a.key->id(), ib = b.key->id();
+    const ContactPair key{std::min(a.id, b.id), std::max(a.id, b.id), ia, ib};
+    contactPairsNow.push_back(key);
+    if (std::binary_search(contactPairs.begin(), contactPairs.end(), key)) return;
+    bool merged = false;
+    for (auto& e : contactEvents)
+        if ((e.a == ia && e.b == ib) || (e.a == ib && e.b == ia)) {
+            e.points.insert(e.points.end(), points.begin(), points.end());
+            merged = true;
+        }
+    if (!merged) contactEvents.push_back({ia, ib, std::move(points)});
+}
+
 void PhysicsSystem::Impl::findContactStarts() {
     contactPairsNow.clear();
     int n = dispatcher.getNumManifolds();
@@ -172,6 +195,10 @@ void PhysicsSystem::Impl::findContactStarts() {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const btCollisionObject* oa = m->getBody0();
         const btCollisionObject* ob = m->getBody1();
+        if (oa->getUserIndex() == kBatchTag || ob->getUserIndex() == kBatchTag) {
+            batchContacts(*m);
+            continue;
+        }
         if (oa->getUserIndex() != kBodyTag || ob->getUserIndex() != kBodyTag) continue;
         std::vector<ContactPoint> points;
         for (int p = 0; p < m->getNumContacts(); ++p) {
@@ -180,19 +207,8 @@ void PhysicsSystem::Impl::findContactStarts() {
             points.push_back({gl(mp.getPositionWorldOnB()), gl(mp.m_normalWorldOnB)});
         }
         if (points.empty()) continue;
-        auto* a = static_cast<Body*>(oa->getUserPointer());
-        auto* b = static_cast<Body*>(ob->getUserPointer());
-        const ObjectId ia = a->key->id(), ib = b->key->id();
-        const ContactPair key{std::min(a->id, b->id), std::max(a->id, b->id), ia, ib};
-        contactPairsNow.push_back(key);
-        if (std::binary_search(contactPairs.begin(), contactPairs.end(), key)) continue;
-        bool merged = false;
-        for (auto& e : contactEvents)
-            if ((e.a == ia && e.b == ib) || (e.a == ib && e.b == ia)) {
-                e.points.insert(e.points.end(), points.begin(), points.end());
-                merged = true;
-            }
-        if (!merged) contactEvents.push_back({ia, ib, std::move(points)});
+        noteContact(*static_cast<Body*>(oa->getUserPointer()),
+                    *static_cast<Body*>(ob->getUserPointer()), std::move(points));
     }
     std::sort(contactPairsNow.begin(), contactPairsNow.end());
     contactPairsNow.erase(std::unique(contactPairsNow.begin(), contactPairsNow.end()),

@@ -25,6 +25,9 @@ PhysicsSystem::Impl::~Impl() {
     for (auto& b : bodies)
         removeFromWorld(*b);
     bodies.clear();
+    for (auto& batch : batches)
+        world.removeCollisionObject(&batch->object);
+    batches.clear();
     for (auto& r : regs)
         if (r.c) r.c->system_ = nullptr;
     for (auto* rb : rigidBodies)
@@ -41,6 +44,14 @@ Collider* PhysicsSystem::Impl::colliderOfHit(const btCollisionObject* o, int chi
         auto* rec = static_cast<ColRec*>(o->getUserPointer());
         bodyObj = rec->body->key;
         return rec->c;
+    }
+    if (o->getUserIndex() == kBatchTag) {
+        const Body* member = batchMember(o, childIndex);
+        bodyObj = member ? member->key : nullptr;
+        return member ? static_cast<const Batch*>(o->getUserPointer())
+                            ->children[static_cast<std::size_t>(childIndex)]
+                            ->c
+                      : nullptr;
     }
     auto* b = static_cast<Body*>(o->getUserPointer());
     bodyObj = b->key;
@@ -78,7 +89,7 @@ std::optional<RaycastHit> PhysicsSystem::Impl::raycast(const Vec3& origin, const
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Object* bo = nullptr;
             Collider* c = nullptr;
-            if (!impl.hitInMask(r.m_collisionObject, child, mask, c, bo))
+            if (!impl.hitInMask(r.m_collisionObject, child, mask, ignore, c, bo))
                 return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
@@ -145,7 +156,7 @@ std::size_t PhysicsSystem::bodyCount() const {
     std::size_t n = 0;
     for (auto& b : impl_->bodies)
         if (b->co()) ++n;
-    return n;
+    return n + impl_->batchedCount();
 }
 
 std::size_t PhysicsSystem::triggerCount() const {

@@ -17,7 +17,8 @@ public:
                 : ClosestRayResultCallback(a, b), self(s) {}
             bool needsCollision(btBroadphaseProxy* p) const override {
                 auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-                if (o == self || o->getUserIndex() != kBodyTag) return false;
+                if (o == self) return false;
+                if (o->getUserIndex() != kBodyTag && o->getUserIndex() != kBatchTag) return false;
                 return ClosestRayResultCallback::needsCollision(p);
             }
         } cb(from, to, self_);

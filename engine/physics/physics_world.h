@@ -38,6 +38,7 @@ inline Quat gl(const btQuaternion& q) {
 
 inline constexpr int kBodyTag = 1;
 inline constexpr int kTriggerTag = 2;
+inline constexpr int kBatchTag = 3;  // still bodies sharing one world object (Impl::Batch)
 inline constexpr float kTouchDistance = 0.01f;  // manifold points this close count as touching
 
 // Exact: we compare against what we read back after writing, so any script change shows.
@@ -58,6 +59,7 @@ public:
 
 struct PhysicsSystem::Impl {
     struct Body;
+    struct Batch;
 
     struct ColRec {
         Collider* c = nullptr;
@@ -69,6 +71,8 @@ struct PhysicsSystem::Impl {
         std::vector<float> heights;
         btTransform local;  // in the body's frame
         std::unique_ptr<btGhostObject> ghost;
+        Batch* batch = nullptr;  // the batch whose compound holds this solid, at `child`
+        int child = -1;
         Vec3 lastPos{0, 0, 0};
         Quat lastRot{1, 0, 0, 0};
         std::uint64_t lastStamp = 0;  // the transform's stamp when the pose was last read
@@ -96,7 +100,8 @@ struct PhysicsSystem::Impl {
             bool operator==(const Applied&) const = default;
         } applied{};
         WheeledBody* wheeled = nullptr;
-        std::size_t slot = 0;  // where it is in `bodies`, so removing it is one swap
+        Batch* batch = nullptr;  // its solids stand in this batch instead of a world object
+        std::size_t slot = 0;    // where it is in `bodies` (or its batch's members): one swap out
         std::unique_ptr<btVehicleRaycaster> raycaster;
         std::unique_ptr<btRaycastVehicle> vehicle;
 
@@ -104,6 +109,20 @@ struct PhysicsSystem::Impl {
             if (rigid) return rigid.get();
             return fixed.get();
         }
+    };
+
+    // Still bodies loaded in their thousands share world objects: those of one cell of a grid
+    // go into one compound shape (with a tree over its children), so the broadphase holds an
+    // entry per cell instead of one per body, and a step's broadphase, island and sleep passes
+    // never walk them. The members keep their own records: contacts, trigger entries and hits
+    // name each by the child they meet.
+    struct Batch {
+        btCompoundShape compound{true};
+        btCollisionObject object;
+        std::vector<ColRec*> children;  // by the compound's child index
+        std::vector<std::unique_ptr<Body>> members;
+        std::size_t slot = 0;  // where it is in `batches`
+        bool changed = false;  // lost children since it was last settled
     };
 
     struct Reg {
@@ -165,10 +184,14 @@ struct PhysicsSystem::Impl {
     std::vector<Reg> regs;
     static constexpr std::size_t kLargeBatch = 1024;
     static constexpr std::size_t kTreeChildren = 8;
-    // While a large batch is built, its still bodies wait here and go into the world together
-    // (addBatch), so the broadphase tree is built in one go rather than grown one by one.
+    static constexpr float kBatchCell = 32;              // metres: a cell's side
+    static constexpr std::size_t kBatchChildren = 1024;  // at most in one batch
+    // While a large load is built, its still bodies wait here: those that fit a cell go into
+    // batches, the others into the world together (rebuildBatch).
     bool batching = false;
-    std::vector<Body*> pendingFixed;
+    std::vector<std::unique_ptr<Body>> pendingStill;
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<Batch*> changedBatches;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
     // The colliders whose body each key object is, as registered.
@@ -203,8 +226,8 @@ struct PhysicsSystem::Impl {
     void markKey(Object* key);
     void colliderChanged(Collider& c);
     void colliderGone(Collider& c);
-    static bool isAncestorOrSelf(const Object* a, const Object* o);
     void rigidBodyChanged(RigidBody& rb);
+    void collectRegsUnder(const Object& o, std::vector<std::size_t>& at);
     void rigidBodyGone(RigidBody& rb);
     void rescanAll();
     static void collectInOrder(const std::vector<std::unique_ptr<Object>>& list,
@@ -218,7 +241,25 @@ struct PhysicsSystem::Impl {
     static Object* resolveKey(Collider& c);
     void sync();
     void rebuildBatch(const std::vector<Object*>& keys);
+    void addFixedSpread(std::vector<Body*>& still);
     void addFixed(Body& b);
+    void addBody(std::unique_ptr<Body> body);
+    void makeCompound(Body& b);
+
+    // ---- batches of still bodies (physics_batches.cpp) -------------------------------------
+
+    static bool batchable(const Body& b);
+    static btVector3 batchCentre(const Body& b, float& extent);
+    void fillBatches(std::vector<std::unique_ptr<Body>>& still, std::vector<Body*>& unbatched);
+    void addToBatch(Batch& batch, std::unique_ptr<Body> body);
+    void leaveBatch(Body& b);
+    void settleBatches();
+    void watchBatches();
+    Body* batchMember(const btCollisionObject* o, int childIndex) const;
+    void batchContacts(const btPersistentManifold& m);
+    static std::vector<const ColRec*> batchChildrenIn(const Batch& batch, const btVector3& lo,
+                                                      const btVector3& hi);
+    std::size_t batchedCount() const;
     std::uint64_t idFor(const Object* key);
     void removeFromWorld(Body& b);
     void removeBody(Body* b);
@@ -250,6 +291,7 @@ struct PhysicsSystem::Impl {
     bool moveTriggers();
     void findTriggerEntries(bool triggersMoved);
     void findContactStarts();
+    void noteContact(const Body& a, const Body& b, std::vector<ContactPoint>&& points);
     // Calls `ended` for each pair of the sorted `was` that the sorted `now` no longer holds.
     template <class Pair, class Ended>
     static void findEnds(const std::vector<Pair>& was, const std::vector<Pair>& now,
@@ -267,6 +309,8 @@ struct PhysicsSystem::Impl {
     // ---- queries ---------------------------------------------------------------------------
 
     Collider* colliderOfHit(const btCollisionObject* o, int childIndex, Object*& bodyObj);
+    // The body a contact point's side stands for (a batch's member by its child index).
+    Body* bodyOfPoint(const btCollisionObject* o, int childIndex) const;
     std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& dir, float maxDistance,
                                       std::uint32_t mask, bool hitTriggers, const Object* ignore);
     std::optional<RaycastHit> sphereCast(const Vec3& origin, const Vec3& dir, float radius,
@@ -277,9 +321,10 @@ struct PhysicsSystem::Impl {
     // Whether a query looks at this world object: a solid body other than `ignore` (or a
     // trigger volume, when asked for).
     static bool queried(const btCollisionObject* o, bool triggers, const Object* ignore);
-    // Whether a hit's collider (found as colliderOfHit finds it) is on a layer in `mask`.
+    // Whether a hit's collider (found as colliderOfHit finds it) is on a layer in `mask`; in a
+    // batch (one world object for many bodies), also whether its body is other than `ignore`.
     bool hitInMask(const btCollisionObject* o, int childIndex, std::uint32_t mask,
-                   Collider*& collider, Object*& bodyObj);
+                   const Object* ignore, Collider*& collider, Object*& bodyObj);
     Body* bodyOf(const RigidBody& rb);
 };
 
