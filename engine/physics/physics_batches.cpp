@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/physics/physics_world.h"
 
@@ -19,55 +20,94 @@ bool PhysicsSystem::Impl::batchable(const Body& b) {
     return true;
 }
 
-// The middle of the body's solids in the world, and the largest side of their box.
-btVector3 PhysicsSystem::Impl::batchCentre(const Body& b, float& extent) {
-    const btTransform frame = frameOf(*b.key, b.com);
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (const auto& s : b.solids) {
-        btVector3 sMin, sMax;
-        s->shape->getAabb(frame * s->local, sMin, sMax);
-        lo.setMin(sMin);
-        hi.setMax(sMax);
-    }
-    const btVector3 size = hi - lo;
-    extent = size[size.maxAxis()];
-    return (lo + hi) * 0.5f;
+void BatchShape::addChild(const btTransform& t, btCollisionShape* shape, const btVector3& lo,
+                          const btVector3& hi) {
+    addChildShape(t, shape);
+    boxes_.push_back(btDbvtVolume::FromMM(lo, hi));
 }
 
-void PhysicsSystem::Impl::fillBatches(std::vector<std::unique_ptr<Body>>& still,
-                                      std::vector<Body*>& unbatched) {
+void BatchShape::growTree() {
+    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
+    std::vector<std::pair<std::uint64_t, int>> order;
+    order.reserve(boxes_.size());
+    for (int i = 0; i < m_children.size(); ++i)
+        order.emplace_back(scramble(static_cast<std::uint64_t>(i)), i);
+    std::sort(order.begin(), order.end());
+    for (auto [rank, i] : order)
+        m_children[i].m_node =
+            m_dynamicAabbTree->insert(boxes_[static_cast<std::size_t>(i)],
+                                      reinterpret_cast<void*>(static_cast<std::size_t>(i)));
+    boxes_ = {};
+}
+
+namespace {
+
+// A still body's frame: the pose it was built at (it has no centre of mass to move to).
+btTransform stillFrame(const PhysicsSystem::Impl::Body& b) {
+    return btTransform(bt(b.lastRot), bt(b.lastPos));
+}
+
+std::uint64_t cellOf(const btVector3& c, float side) {
+    auto axis = [side](float v) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(v / side)) &
+                                          0x1fffff);
+    };
+    return axis(c.x()) << 42 | axis(c.y()) << 21 | axis(c.z());
+}
+
+}  // namespace
+
+// Called as each still body of a large load is built, while its records are fresh in the
+// cache: into its cell's batch, or (too big, too far, not convex) into the world on its own
+// once the load is built.
+void PhysicsSystem::Impl::placeStill(std::unique_ptr<Body> body) {
     constexpr float kFar = 1e7f;  // metres: past this a body keeps its own object
-    std::unordered_map<std::uint64_t, Batch*> open;  // a cell's batch still filling
-    std::vector<Batch*> made;
-    for (auto& body : still) {
-        Body& b = *body;
-        float extent = 0;
-        const btVector3 c = batchable(b) ? batchCentre(b, extent) : btVector3(kFar, 0, 0);
-        if (!(extent <= kBatchCell) || !(std::abs(c.x()) < kFar) || !(std::abs(c.y()) < kFar) ||
-            !(std::abs(c.z()) < kFar)) {
-            makeCompound(b);
-            buildFixed(b, frameOf(*b.key, b.com));
-            unbatched.push_back(&b);
-            addBody(std::move(body));
-            continue;
-        }
-        auto cell = [](float v) {
-            return static_cast<std::uint64_t>(
-                static_cast<std::int64_t>(std::floor(v / kBatchCell)) & 0x1fffff);
-        };
-        Batch*& batch = open[cell(c.x()) << 42 | cell(c.y()) << 21 | cell(c.z())];
-        if (!batch || batch->children.size() >= kBatchChildren) {
-            batches.push_back(std::make_unique<Batch>());
-            batch = batches.back().get();
-            batch->slot = batches.size() - 1;
-            made.push_back(batch);
-        }
-        addToBatch(*batch, std::move(body));
+    Body& b = *body;
+    const btTransform frame = stillFrame(b);
+    placing.clear();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (const auto& s : b.solids) {
+        Placed& p = placing.emplace_back();
+        p.pose = frame * s->local;
+        s->shape->getAabb(p.pose, p.lo, p.hi);
+        lo.setMin(p.lo);
+        hi.setMax(p.hi);
     }
-    for (Batch* batch : made) {
-        // The children came in the order they were loaded; a tree built over all of them at once
-        // stays shallow where one grown child by child along a row would not.
-        batch->compound.getDynamicAabbTree()->optimizeTopDown(4);
+    const btVector3 size = hi - lo, c = (lo + hi) * 0.5f;
+    if (!batchable(b) || !(size[size.maxAxis()] <= kBatchCell) || !(std::abs(c.x()) < kFar) ||
+        !(std::abs(c.y()) < kFar) || !(std::abs(c.z()) < kFar)) {
+        makeCompound(b);
+        buildFixed(b, frame);
+        pendingFixed.push_back(&b);
+        addBody(std::move(body));
+        return;
+    }
+    Batch*& open = openCells[cellOf(c, kBatchCell)];
+    if (!open || open->children.size() + b.solids.size() > kBatchChildren) {
+        batches.push_back(std::make_unique<Batch>());
+        open = batches.back().get();
+        open->slot = batches.size() - 1;
+        madeBatches.push_back(open);
+    }
+    Batch& batch = *open;
+    for (std::size_t k = 0; k < b.solids.size(); ++k) {
+        ColRec& s = *b.solids[k];
+        s.batch = &batch;
+        s.child = batch.compound.getNumChildShapes();
+        batch.compound.addChild(placing[k].pose, s.shape.get(), placing[k].lo, placing[k].hi);
+        batch.children.push_back(&s);
+    }
+    b.batch = &batch;
+    b.slot = batch.members.size();
+    batch.members.push_back(std::move(body));
+}
+
+// The load is built: the new batches' trees grow and their objects go into the world.
+void PhysicsSystem::Impl::finishBatches() {
+    openCells.clear();
+    for (Batch* batch : madeBatches) {
+        batch->compound.growTree();
+        batch->fresh = stepSync;
         btCollisionObject& o = batch->object;
         o.setCollisionShape(&batch->compound);
         o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
@@ -78,20 +118,7 @@ void PhysicsSystem::Impl::fillBatches(std::vector<std::unique_ptr<Body>>& still,
         world.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
-}
-
-void PhysicsSystem::Impl::addToBatch(Batch& batch, std::unique_ptr<Body> body) {
-    Body& b = *body;
-    b.batch = &batch;
-    const btTransform frame = frameOf(*b.key, b.com);
-    for (auto& s : b.solids) {
-        s->batch = &batch;
-        s->child = batch.compound.getNumChildShapes();
-        batch.compound.addChildShape(frame * s->local, s->shape.get());
-        batch.children.push_back(s.get());
-    }
-    b.slot = batch.members.size();
-    batch.members.push_back(std::move(body));
+    madeBatches.clear();
 }
 
 // Takes the body's solids out of its batch (the body itself leaves the members in removeBody).
@@ -158,7 +185,8 @@ void PhysicsSystem::Impl::settleBatches() {
 // Still bodies move only when a script moves them: then one leaves its batch and is built
 // again on its own.
 void PhysicsSystem::Impl::watchBatches() {
-    for (auto& batch : batches)
+    for (auto& batch : batches) {
+        if (std::exchange(batch->fresh, false)) continue;  // built from these very poses
         for (auto& m : batch->members) {
             const Transform& t = m->key->transform();
             const std::uint64_t stamp = t.worldStamp();
@@ -168,6 +196,7 @@ void PhysicsSystem::Impl::watchBatches() {
             else
                 markKey(m->key);
         }
+    }
 }
 
 PhysicsSystem::Impl::Body* PhysicsSystem::Impl::batchMember(const btCollisionObject* o,

@@ -52,18 +52,6 @@ void PhysicsSystem::Impl::sync() {
     settleBatches();
 }
 
-namespace {
-
-// A well-mixed 64-bit hash (splitmix64's finaliser): the same order on every platform.
-std::uint64_t scramble(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-}  // namespace
-
 // A scene load brings thousands of still colliders at once. Those that fit a cell of the
 // ground go into batches (physics_batches.cpp), a few world objects in all. The rest go in
 // together: Bullet's tree files each new box beside the nearest one it finds going down, and
@@ -75,13 +63,11 @@ void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& keys) {
     for (Object* k : keys)
         rebuild(k);
     batching = false;
-    if (pendingStill.empty()) return;
-    auto still = std::move(pendingStill);
-    pendingStill.clear();
+    if (madeBatches.empty() && pendingFixed.empty()) return;
     broadphase.m_deferedcollide = true;
-    std::vector<Body*> unbatched;
-    fillBatches(still, unbatched);
-    addFixedSpread(unbatched);
+    finishBatches();
+    addFixedSpread(pendingFixed);
+    pendingFixed.clear();
     broadphase.calculateOverlappingPairs(&dispatcher);
     broadphase.m_deferedcollide = false;
 }
@@ -265,7 +251,7 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
 
     if (!rb && batching && !b.solids.empty()) {
         byKey[key] = &b;
-        pendingStill.push_back(std::move(body));
+        placeStill(std::move(body));
         return;
     }
     if (!b.solids.empty() || rb) makeCompound(b);

@@ -1,7 +1,6 @@
 // Which colliders and bodies the world knows: registration, removal, and the sync that
 // rebuilds the bodies whose colliders changed.
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/physics/physics_world.h"
 
@@ -59,10 +58,7 @@ void PhysicsSystem::Impl::markKey(Object* key) {
 }
 
 void PhysicsSystem::Impl::colliderChanged(Collider& c) {
-    if (!findReg(&c)) {
-        regAt.emplace(&c, regs.size());
-        regs.push_back({&c, nextId++, nullptr});
-    }
+    if (regAt.try_emplace(&c, regs.size()).second) regs.push_back({&c, nextId++, nullptr});
     c.system_ = &owner;
     dirtyColliders.push_back(&c);
 }
@@ -108,30 +104,23 @@ void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
         }
 }
 
-// Finds every live collider and body again (a new scene, or the first step).
+// Finds every live collider and body again (a new scene, or the first step), in scene order
+// whatever the class, so runs match: one walk over the loaded scenes' trees.
 void PhysicsSystem::Impl::rescanAll() {
-    const ComponentInfo* infos[] = {
-        componentInfoSlot<BoxCollider>(),     componentInfoSlot<SphereCollider>(),
-        componentInfoSlot<CapsuleCollider>(), componentInfoSlot<CylinderCollider>(),
-        componentInfoSlot<MeshCollider>(),    componentInfoSlot<TerrainCollider>(),
-    };
-    std::vector<Collider*> found;
-    for (const ComponentInfo* info : infos)
-        if (info)
-            for (Component* c : engine.liveComponents(*info))
-                found.push_back(static_cast<Collider*>(c));
-    // Scene order, whatever the class, so runs match.
-    std::vector<Component*> order;
-    if (!found.empty()) {
-        std::unordered_set<Component*> set(found.begin(), found.end());
-        for (Scene* s : engine.loadedScenes())
-            collectInOrder(s->roots(), set, order);
-    }
-    for (Component* c : order)
-        colliderChanged(*static_cast<Collider*>(c));
-    if (const ComponentInfo* info = componentInfoSlot<RigidBody>())
-        for (Component* c : engine.liveComponents(*info))
-            rigidBodyChanged(*static_cast<RigidBody*>(c));
+    std::vector<Collider*> colliders;
+    std::vector<RigidBody*> rbs;
+    for (Scene* s : engine.loadedScenes())
+        collectLive(s->roots(), colliders, rbs);
+    // The maps grow once, not by doubling through a load of a hundred thousand.
+    regAt.reserve(regAt.size() + colliders.size());
+    keyColliders.reserve(keyColliders.size() + colliders.size());
+    keyIds.reserve(keyIds.size() + colliders.size());
+    byKey.reserve(byKey.size() + colliders.size());
+    dirtyKeySet.reserve(dirtyKeySet.size() + colliders.size());
+    for (Collider* c : colliders)
+        colliderChanged(*c);
+    for (RigidBody* rb : rbs)
+        rigidBodyChanged(*rb);
     for (auto& b : bodies)
         markKey(b->key);
     for (auto& batch : batches)
@@ -139,13 +128,19 @@ void PhysicsSystem::Impl::rescanAll() {
             markKey(m->key);
 }
 
-void PhysicsSystem::Impl::collectInOrder(const std::vector<std::unique_ptr<Object>>& list,
-                                         const std::unordered_set<Component*>& set,
-                                         std::vector<Component*>& out) {
+void PhysicsSystem::Impl::collectLive(const std::vector<std::unique_ptr<Object>>& list,
+                                      std::vector<Collider*>& colliders,
+                                      std::vector<RigidBody*>& rbs) {
     for (auto& o : list) {
-        for (auto& c : o->components())
-            if (set.count(c.get())) out.push_back(c.get());
-        collectInOrder(o->children(), set, out);
+        if (!o->activeInHierarchy()) continue;  // nothing under it is live
+        for (auto& c : o->components()) {
+            if (!c->live()) continue;
+            if (auto* col = dynamic_cast<Collider*>(c.get()))
+                colliders.push_back(col);
+            else if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
+                rbs.push_back(rb);
+        }
+        collectLive(o->children(), colliders, rbs);
     }
 }
 

@@ -249,7 +249,9 @@ void PhysicsSystem::Impl::deliver() {
 }
 
 void PhysicsSystem::Impl::step(float dt) {
+    stepSync = true;
     sync();
+    stepSync = false;
     preStep(dt);
     world.stepSimulation(dt, 0, dt);
     postStep();

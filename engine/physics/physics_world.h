@@ -41,6 +41,15 @@ inline constexpr int kTriggerTag = 2;
 inline constexpr int kBatchTag = 3;  // still bodies sharing one world object (Impl::Batch)
 inline constexpr float kTouchDistance = 0.01f;  // manifold points this close count as touching
 
+// A well-mixed 64-bit hash (splitmix64's finaliser): orders that look scrambled but are the
+// same on every run and platform.
+inline std::uint64_t scramble(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
 // Exact: we compare against what we read back after writing, so any script change shows.
 inline bool samePose(const Vec3& p, const Quat& q, const Vec3& lp, const Quat& lq) {
     return p == lp && q == lq;
@@ -55,6 +64,20 @@ public:
         if (a->getUserIndex() == kTriggerTag || b->getUserIndex() == kTriggerTag) return false;
         return btCollisionDispatcher::needsCollision(a, b);
     }
+};
+
+// A batch's compound (PhysicsSystem::Impl::Batch). Its children come one by one in load
+// order; its tree over them grows once all are in, in a scrambled order (grown in the order
+// they stand in, a row, it would be a ladder), from boxes kept aside meanwhile.
+class BatchShape final : public btCompoundShape {
+public:
+    BatchShape() : btCompoundShape(false) {}
+    void addChild(const btTransform& t, btCollisionShape* shape, const btVector3& lo,
+                  const btVector3& hi);
+    void growTree();
+
+private:
+    std::vector<btDbvtVolume> boxes_;
 };
 
 struct PhysicsSystem::Impl {
@@ -117,12 +140,13 @@ struct PhysicsSystem::Impl {
     // never walk them. The members keep their own records: contacts, trigger entries and hits
     // name each by the child they meet.
     struct Batch {
-        btCompoundShape compound{true};
+        BatchShape compound;
         btCollisionObject object;
         std::vector<ColRec*> children;  // by the compound's child index
         std::vector<std::unique_ptr<Body>> members;
         std::size_t slot = 0;  // where it is in `batches`
         bool changed = false;  // lost children since it was last settled
+        bool fresh = false;    // built by this step's own sync: its poses are this step's
     };
 
     struct Reg {
@@ -186,11 +210,19 @@ struct PhysicsSystem::Impl {
     static constexpr std::size_t kTreeChildren = 8;
     static constexpr float kBatchCell = 32;              // metres: a cell's side
     static constexpr std::size_t kBatchChildren = 1024;  // at most in one batch
-    // While a large load is built, its still bodies wait here: those that fit a cell go into
-    // batches, the others into the world together (rebuildBatch).
+    // While a large load is built, its still bodies go into the batches of their cells
+    // (placeStill); the others wait here to go into the world together (rebuildBatch).
     bool batching = false;
-    std::vector<std::unique_ptr<Body>> pendingStill;
+    bool stepSync = false;  // in the sync that starts a step
+    std::vector<Body*> pendingFixed;
     std::vector<std::unique_ptr<Batch>> batches;
+    std::unordered_map<std::uint64_t, Batch*> openCells;  // each cell's batch still filling
+    std::vector<Batch*> madeBatches;
+    struct Placed {
+        btTransform pose;
+        btVector3 lo, hi;
+    };
+    std::vector<Placed> placing;
     std::vector<Batch*> changedBatches;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
@@ -230,9 +262,8 @@ struct PhysicsSystem::Impl {
     void collectRegsUnder(const Object& o, std::vector<std::size_t>& at);
     void rigidBodyGone(RigidBody& rb);
     void rescanAll();
-    static void collectInOrder(const std::vector<std::unique_ptr<Object>>& list,
-                               const std::unordered_set<Component*>& set,
-                               std::vector<Component*>& out);
+    static void collectLive(const std::vector<std::unique_ptr<Object>>& list,
+                            std::vector<Collider*>& colliders, std::vector<RigidBody*>& rbs);
     void forget(Object& o);
 
     // ---- building --------------------------------------------------------------------------
@@ -249,9 +280,8 @@ struct PhysicsSystem::Impl {
     // ---- batches of still bodies (physics_batches.cpp) -------------------------------------
 
     static bool batchable(const Body& b);
-    static btVector3 batchCentre(const Body& b, float& extent);
-    void fillBatches(std::vector<std::unique_ptr<Body>>& still, std::vector<Body*>& unbatched);
-    void addToBatch(Batch& batch, std::unique_ptr<Body> body);
+    void placeStill(std::unique_ptr<Body> body);
+    void finishBatches();
     void leaveBatch(Body& b);
     void settleBatches();
     void watchBatches();
