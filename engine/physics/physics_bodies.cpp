@@ -35,18 +35,16 @@ void PhysicsSystem::Impl::sync() {
             Reg* r = findReg(c);
             if (!r) continue;  // gone since it was marked
             markKey(r->key);
-            setKey(*r, c->live() ? resolveKey(*c) : nullptr);
-            markKey(r->key);
+            if (KeyRec* k = setKey(*r, c->live() ? resolveKey(*c) : nullptr)) markKey(*k, r->key);
         }
     }
     if (!dirtyKeys.empty()) {
-        auto keys = std::move(dirtyKeys);
+        auto marked = std::move(dirtyKeys);
         dirtyKeys.clear();
-        dirtyKeySet.clear();
-        if (keys.size() >= kLargeBatch)
-            rebuildBatch(keys);
+        if (marked.size() >= kLargeBatch)
+            rebuildBatch(marked);
         else
-            for (Object* k : keys)
+            for (Object* k : marked)
                 rebuild(k);
     }
     settleBatches();
@@ -58,9 +56,9 @@ void PhysicsSystem::Impl::sync() {
 // boxes that come in the order they stand in (a row, a grid, a fence) grow it into a deep
 // ladder, so they go in an order that is the same on every run but spread over the ground.
 // Either way the pair search is deferred to one pass over the whole load.
-void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& keys) {
+void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& marked) {
     batching = true;
-    for (Object* k : keys)
+    for (Object* k : marked)
         rebuild(k);
     batching = false;
     if (madeBatches.empty() && pendingFixed.empty()) return;
@@ -98,10 +96,9 @@ void PhysicsSystem::Impl::addFixedSpread(std::vector<Body*>& still) {
         addFixed(*b);
 }
 
-std::uint64_t PhysicsSystem::Impl::idFor(const Object* key) {
-    auto [it, fresh] = keyIds.emplace(key, 0);
-    if (fresh) it->second = nextId++;
-    return it->second;
+PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::keyRecOf(const Object* key) {
+    auto it = keys.find(key);
+    return it == keys.end() ? nullptr : &it->second;
 }
 
 void PhysicsSystem::Impl::removeFromWorld(Body& b) {
@@ -115,7 +112,7 @@ void PhysicsSystem::Impl::removeFromWorld(Body& b) {
 
 void PhysicsSystem::Impl::removeBody(Body* b) {
     removeFromWorld(*b);
-    byKey.erase(b->key);
+    b->keyRec->body = nullptr;
     auto& list = b->batch ? b->batch->members : bodies;
     std::size_t slot = b->slot;
     if (slot + 1 != list.size()) {
@@ -126,7 +123,7 @@ void PhysicsSystem::Impl::removeBody(Body* b) {
 }
 
 void PhysicsSystem::Impl::addBody(std::unique_ptr<Body> body) {
-    byKey[body->key] = body.get();
+    body->keyRec->body = body.get();
     body->slot = bodies.size();
     bodies.push_back(std::move(body));
 }
@@ -213,8 +210,9 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
     // What survives a rebuild: the motion of a moving body.
     btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
     bool hadRigid = false;
-    if (auto it = byKey.find(key); it != byKey.end()) {
-        Body* old = it->second;
+    KeyRec& k = keys[key];
+    k.dirty = false;
+    if (Body* old = k.body) {
         if (old->rigid) {
             linVel = old->rigid->getLinearVelocity();
             angVel = old->rigid->getAngularVelocity();
@@ -224,18 +222,22 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
     }
     RigidBody* rb = key->destroyed() ? nullptr : liveBodyOn(*key);
     std::vector<Collider*> mine;
-    if (auto it = keyColliders.find(key); it != keyColliders.end())
-        for (Collider* c : it->second)
-            if (c->live()) mine.push_back(c);
+    for (Collider* c : k.colliders)
+        if (c->live()) mine.push_back(c);
     // In registration order, whatever order the keys were assigned in, so runs match.
     std::sort(mine.begin(), mine.end(),
               [this](Collider* a, Collider* b) { return findReg(a)->id < findReg(b)->id; });
-    if (!rb && mine.empty()) return;
+    if (!rb && mine.empty()) {
+        if (k.unused()) keys.erase(key);
+        return;
+    }
 
     auto body = std::make_unique<Body>();
     Body& b = *body;
     b.key = key;
-    b.id = idFor(key);
+    if (!k.id) k.id = nextId++;
+    b.id = k.id;
+    b.keyRec = &k;
     b.rb = rb;
     b.dynamic = rb && !rb->isKinematic;
     b.com = rb ? rb->centerOfMass : Vec3{0, 0, 0};
@@ -250,7 +252,7 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
         addColliderRecord(b, c, inv);
 
     if (!rb && batching && !b.solids.empty()) {
-        byKey[key] = &b;
+        k.body = &b;
         placeStill(std::move(body));
         return;
     }

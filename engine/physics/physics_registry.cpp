@@ -11,17 +11,18 @@ PhysicsSystem::Impl::Reg* PhysicsSystem::Impl::findReg(const Collider* c) {
     return it == regAt.end() ? nullptr : &regs[it->second];
 }
 
-void PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
-    if (r.key == key) return;
-    if (r.key) {
-        auto it = keyColliders.find(r.key);
-        if (it != keyColliders.end()) {
-            std::erase(it->second, r.c);
-            if (it->second.empty()) keyColliders.erase(it);
+PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
+    if (r.key == key) return key ? keyRecOf(key) : nullptr;
+    if (r.key)
+        if (auto it = keys.find(r.key); it != keys.end()) {
+            std::erase(it->second.colliders, r.c);
+            if (it->second.unused()) keys.erase(it);
         }
-    }
     r.key = key;
-    if (key) keyColliders[key].push_back(r.c);
+    if (!key) return nullptr;
+    KeyRec& k = keys[key];
+    k.colliders.push_back(r.c);
+    return &k;
 }
 
 // Forgets a collider: its body is rebuilt, the body's record no longer points at it.
@@ -32,10 +33,10 @@ void PhysicsSystem::Impl::dropReg(Collider& c) {
     markKey(r.key);
     // The record may outlive the component until the key's rebuild. Records live in the
     // body of the key they were built for, which is the key of the registration.
-    if (auto b = byKey.find(r.key); b != byKey.end()) {
-        for (auto& rec : b->second->solids)
+    if (KeyRec* k = keyRecOf(r.key); k && k->body) {
+        for (auto& rec : k->body->solids)
             if (rec->c == &c) rec->c = nullptr;
-        for (auto& rec : b->second->triggers)
+        for (auto& rec : k->body->triggers)
             if (rec->c == &c) rec->c = nullptr;
     }
     setKey(r, nullptr);
@@ -54,7 +55,13 @@ void PhysicsSystem::Impl::compactRegs() {
 }
 
 void PhysicsSystem::Impl::markKey(Object* key) {
-    if (key && dirtyKeySet.insert(key).second) dirtyKeys.push_back(key);
+    if (key) markKey(keys[key], key);
+}
+
+void PhysicsSystem::Impl::markKey(KeyRec& k, Object* key) {
+    if (k.dirty) return;
+    k.dirty = true;
+    dirtyKeys.push_back(key);
 }
 
 void PhysicsSystem::Impl::colliderChanged(Collider& c) {
@@ -99,8 +106,8 @@ void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
         if (b->rb == &rb) {
             b->rb = nullptr;
             markKey(b->key);
-            if (auto it = keyColliders.find(b->key); it != keyColliders.end())
-                dirtyColliders.insert(dirtyColliders.end(), it->second.begin(), it->second.end());
+            const auto& mine = b->keyRec->colliders;
+            dirtyColliders.insert(dirtyColliders.end(), mine.begin(), mine.end());
         }
 }
 
@@ -113,10 +120,7 @@ void PhysicsSystem::Impl::rescanAll() {
         collectLive(s->roots(), colliders, rbs);
     // The maps grow once, not by doubling through a load of a hundred thousand.
     regAt.reserve(regAt.size() + colliders.size());
-    keyColliders.reserve(keyColliders.size() + colliders.size());
-    keyIds.reserve(keyIds.size() + colliders.size());
-    byKey.reserve(byKey.size() + colliders.size());
-    dirtyKeySet.reserve(dirtyKeySet.size() + colliders.size());
+    keys.reserve(keys.size() + colliders.size());
     for (Collider* c : colliders)
         colliderChanged(*c);
     for (RigidBody* rb : rbs)
@@ -150,17 +154,16 @@ void PhysicsSystem::Impl::forget(Object& o) {
     for (auto& comp : o.components())
         if (auto* c = dynamic_cast<Collider*>(comp.get())) dropReg(*c);
     // A body's rigid body sits on its key object.
-    if (auto it = byKey.find(&o);
-        it != byKey.end() && it->second->rb && &it->second->rb->object() == &o)
-        it->second->rb = nullptr;
+    KeyRec* k = keyRecOf(&o);
+    Body* body = k ? k->body : nullptr;
+    if (body && body->rb && &body->rb->object() == &o) body->rb = nullptr;
     std::erase_if(rigidBodies, [&](RigidBody* rb) {
         if (&rb->object() != &o) return false;
         rb->system_ = nullptr;
         return true;
     });
-    if (auto it = byKey.find(&o); it != byKey.end()) removeBody(it->second);
-    keyIds.erase(&o);
-    dirtyKeySet.erase(&o);
+    if (body) removeBody(body);
+    keys.erase(&o);
     std::erase(dirtyKeys, &o);
 }
 

@@ -114,8 +114,8 @@ std::optional<RaycastHit> PhysicsSystem::Impl::raycast(const Vec3& origin, const
 }
 
 PhysicsSystem::Impl::Body* PhysicsSystem::Impl::bodyOf(const RigidBody& rb) {
-    auto it = byKey.find(&rb.object());
-    return it != byKey.end() && it->second->rb == &rb ? it->second : nullptr;
+    KeyRec* k = keyRecOf(&rb.object());
+    return k && k->body && k->body->rb == &rb ? k->body : nullptr;
 }
 
 // ---- PhysicsSystem ------------------------------------------------------------------------

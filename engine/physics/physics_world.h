@@ -15,7 +15,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
@@ -83,6 +82,7 @@ private:
 struct PhysicsSystem::Impl {
     struct Body;
     struct Batch;
+    struct KeyRec;
 
     struct ColRec {
         Collider* c = nullptr;
@@ -123,8 +123,9 @@ struct PhysicsSystem::Impl {
             bool operator==(const Applied&) const = default;
         } applied{};
         WheeledBody* wheeled = nullptr;
-        Batch* batch = nullptr;  // its solids stand in this batch instead of a world object
-        std::size_t slot = 0;    // where it is in `bodies` (or its batch's members): one swap out
+        KeyRec* keyRec = nullptr;  // its key's record (lives as long as the body)
+        Batch* batch = nullptr;    // its solids stand in this batch instead of a world object
+        std::size_t slot = 0;      // where it is in `bodies` (or its batch's members): one swap out
         std::unique_ptr<btVehicleRaycaster> raycaster;
         std::unique_ptr<btRaycastVehicle> vehicle;
 
@@ -153,6 +154,18 @@ struct PhysicsSystem::Impl {
         Collider* c;
         std::uint64_t id;
         Object* key;
+    };
+
+    // What the world knows of a key object (one whose body colliders form): its colliders in
+    // registration order, its body, its body's id (kept through rebuilds, so a contact of a
+    // rebuilt body goes on rather than starting again) and whether it waits for a rebuild.
+    // One map for all of it: a load of a hundred thousand looks each key up once, not in four.
+    struct KeyRec {
+        std::vector<Collider*> colliders;
+        Body* body = nullptr;
+        std::uint64_t id = 0;
+        bool dirty = false;
+        bool unused() const { return colliders.empty() && !body && !id && !dirty; }
     };
 
     // Events hold ids, not pointers: a handler earlier in the delivery may destroy what a
@@ -226,15 +239,11 @@ struct PhysicsSystem::Impl {
     std::vector<Batch*> changedBatches;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
-    // The colliders whose body each key object is, as registered.
-    std::unordered_map<const Object*, std::vector<Collider*>> keyColliders;
+    std::unordered_map<const Object*, KeyRec> keys;
     std::vector<RigidBody*> rigidBodies;
     std::vector<WheeledBody*> wheeledBodies;
     std::vector<std::unique_ptr<Body>> bodies;
-    std::unordered_map<const Object*, Body*> byKey;
-    std::unordered_map<const Object*, std::uint64_t> keyIds;
-    std::vector<Object*> dirtyKeys;
-    std::unordered_set<const Object*> dirtyKeySet;
+    std::vector<Object*> dirtyKeys;  // in the order they were marked; each KeyRec::dirty
     std::vector<Collider*> dirtyColliders;
     bool rescan = true;
     const Scene* lastScene = nullptr;
@@ -252,10 +261,12 @@ struct PhysicsSystem::Impl {
     // ---- registration ----------------------------------------------------------------------
 
     Reg* findReg(const Collider* c);
-    void setKey(Reg& r, Object* key);
+    // Gives the registration its key; answers the key's record (null for none).
+    KeyRec* setKey(Reg& r, Object* key);
     void dropReg(Collider& c);
     void compactRegs();
     void markKey(Object* key);
+    void markKey(KeyRec& k, Object* key);
     void colliderChanged(Collider& c);
     void colliderGone(Collider& c);
     void rigidBodyChanged(RigidBody& rb);
@@ -271,7 +282,7 @@ struct PhysicsSystem::Impl {
     static RigidBody* liveBodyOn(const Object& o);
     static Object* resolveKey(Collider& c);
     void sync();
-    void rebuildBatch(const std::vector<Object*>& keys);
+    void rebuildBatch(const std::vector<Object*>& marked);
     void addFixedSpread(std::vector<Body*>& still);
     void addFixed(Body& b);
     void addBody(std::unique_ptr<Body> body);
@@ -290,7 +301,7 @@ struct PhysicsSystem::Impl {
     static std::vector<const ColRec*> batchChildrenIn(const Batch& batch, const btVector3& lo,
                                                       const btVector3& hi);
     std::size_t batchedCount() const;
-    std::uint64_t idFor(const Object* key);
+    KeyRec* keyRecOf(const Object* key);
     void removeFromWorld(Body& b);
     void removeBody(Body* b);
     static btTransform frameOf(const Object& key, const Vec3& com);
