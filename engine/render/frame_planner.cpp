@@ -39,7 +39,32 @@ void FramePlanner::forget(bool items) {
     kept_.reset();
     keptValid_ = false;
     keptViews_.clear();
+    backgroundValid_ = false;
+    background_ = Background::None;
+    if (items) backgroundTarget_.reset();
     if (items && !drawnItems_.empty()) drawnItems_.clear();
+}
+
+unsigned FramePlanner::backgroundTarget(int w, int h, int depthBits) {
+    auto& t = backgroundTarget_;
+    if (!t || t->width != w || t->height != h || t->depthBits != depthBits) {
+        t.reset();  // the old one's memory goes first
+        t = std::make_unique<BackgroundTarget>();
+        t->width = w;
+        t->height = h;
+        t->depthBits = depthBits;
+        t->colour = gl::makeTexture({w, h, gl::TexelFormat::Rgba8, false, false, nullptr});
+        t->depth = gl::makeDepthBuffer(w, h, depthBits);
+        t->framebuffer =
+            gl::makeFramebuffer("the still background", t->colour.id(), 0, t->depth.id());
+    }
+    return t->framebuffer.id();
+}
+
+bool FramePlanner::backgroundAllowed(const FrameScene& scene) const {
+    // One camera and no blended meshes: what is drawn over the background is opaque.
+    return options_.keepBackground && !backgroundRefused_ && scene.cameras.size() == 1 &&
+           scene.transparent.empty();
 }
 
 bool FramePlanner::allowed(const FrameScene& scene, float scale) const {
@@ -107,7 +132,10 @@ FrameKind FramePlanner::plan(const FrameScene& scene, Vec2 screen, float scale, 
     collectViews(scene, screen);
     findShadowReach(scene);
     markChangedItems(scene);
-    return keepOrRedraw(scene, screen, viewSignature(scene, screen, scale, uiHash), redrawAll);
+    const FrameKind kind =
+        keepOrRedraw(scene, screen, viewSignature(scene, screen, scale, uiHash), redrawAll);
+    chooseBackground(scene, kind);
+    return kind;
 }
 
 void FramePlanner::collectViews(const FrameScene& scene, Vec2 screen) {
@@ -141,15 +169,19 @@ void FramePlanner::findShadowReach(const FrameScene& scene) {
 
 void FramePlanner::markChangedItems(const FrameScene& scene) {
     // What moved since the last drawn frame: its old and its new place are dirty.
+    frameItems_.clear();
     for (const auto* list : {&scene.opaque, &scene.transparent})
         for (const DrawItem& d : *list) {
             auto [it, added] = drawnItems_.try_emplace(ItemKey{d.owner, d.part});
             DrawnItem& was = it->second;
+            if (list == &scene.opaque) frameItems_.push_back(&was);
             const bool same = !added && was.mesh == d.mesh && was.meshKey == d.meshKey &&
                               was.mode == d.mode && was.castShadows == d.castShadows &&
                               was.receiveShadows == d.receiveShadows && was.model == d.model &&
                               was.colour == d.colour;
+            was.changed = !same;
             if (!same) {
+                backgroundStale_ |= was.inBackground && backgroundValid_;
                 if (!added) markMoved(was.centre, was.half, was.model, was.castShadows);
                 markMoved(d.mesh->centre, d.mesh->half, d.model, d.castShadows);
                 was.mesh = d.mesh;
@@ -170,6 +202,7 @@ void FramePlanner::markChangedItems(const FrameScene& scene) {
             continue;
         }
         markMoved(it->second.centre, it->second.half, it->second.model, it->second.castShadows);
+        backgroundStale_ |= it->second.inBackground && backgroundValid_;
         it = drawnItems_.erase(it);
     }
 }
@@ -182,7 +215,9 @@ FrameKind FramePlanner::keepOrRedraw(const FrameScene& scene, Vec2 screen, std::
     const long area = static_cast<long>(screen.x) * static_cast<long>(screen.y);
     const bool small =
         !dirtyAll_ && static_cast<double>(dirty_.area()) <= options_.partialShare * area;
-    if (still && small && keptValid_ && !redrawAll) return FrameKind::Partial;
+    // A mesh of the still background that changed makes it stale: the frame draws it anew.
+    const bool staleBackground = backgroundStale_ && backgroundAllowed(scene);
+    if (still && small && keptValid_ && !redrawAll && !staleBackground) return FrameKind::Partial;
     keptSignature_ = signature;
     keptViews_.clear();
     for (const Camera* c : scene.cameras) {
@@ -201,6 +236,70 @@ FrameKind FramePlanner::keepOrRedraw(const FrameScene& scene, Vec2 screen, std::
         kept_ = std::make_unique<RenderTexture>(w, h, true);
     keptValid_ = true;
     return FrameKind::Keep;
+}
+
+void FramePlanner::chooseBackground(const FrameScene& scene, FrameKind kind) {
+    background_ = Background::None;
+    shadowReach_ = PixelRect{};
+    const bool stale = backgroundStale_;
+    backgroundStale_ = false;
+    if (kind == FrameKind::Straight || !backgroundAllowed(scene)) {
+        backgroundValid_ = false;
+        return;
+    }
+    if (kind == FrameKind::Keep) {
+        // What did not change since the frame before is taken as still; the rest moves.
+        for (DrawnItem* item : frameItems_)
+            item->inBackground = !item->changed;
+        backgroundValid_ = true;
+        background_ = Background::Make;
+    } else if (backgroundValid_ && !stale) {
+        background_ = Background::Restore;
+    } else {
+        return;
+    }
+    inBackground_.assign(frameItems_.size(), 0);
+    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (std::size_t i = 0; i < frameItems_.size(); ++i) {
+        const DrawnItem& item = *frameItems_[i];
+        inBackground_[i] = item.inBackground;
+        if (item.inBackground || !item.castShadows) continue;
+        const auto [a, b] = worldBox(item.centre, item.half, item.model);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+    }
+    if (sunShadows_ && lo.x <= hi.x) {
+        const Vec3 grow(4 * shadowRadius_ * 2.0f / options_.shadowMapSize);
+        markShadowReach(scene, lo - grow, hi + grow);
+    }
+}
+
+void FramePlanner::markShadowReach(const FrameScene& scene, const Vec3& lo, const Vec3& hi) {
+    const Vec3 s = sunForward_;
+    if (s.y > -0.05f) {  // a sun this low could throw the shadow anywhere
+        for (const PlanView& v : planViews_)
+            shadowReach_.add(v.viewport);
+        return;
+    }
+    // The box swept along the sun, cut to each still receiver's box: a point of the box at
+    // height yc reaches height y after (yc - y) / -s.y metres along the sun.
+    for (std::size_t i = 0; i < scene.opaque.size(); ++i) {
+        const DrawItem& d = scene.opaque[i];
+        if (!inBackground_[i] || !d.receiveShadows) continue;
+        const auto [rlo, rhi] = worldBox(d.mesh->centre, d.mesh->half, d.model);
+        const float ylo = rlo.y, yhi = std::min(rhi.y, hi.y);
+        if (yhi < ylo) continue;  // wholly above the casters
+        const float t0 = std::max(0.0f, lo.y - yhi) / -s.y, t1 = (hi.y - ylo) / -s.y;
+        const Vec3 a(std::max(lo.x + std::min(s.x * t0, s.x * t1), rlo.x), ylo,
+                     std::max(lo.z + std::min(s.z * t0, s.z * t1), rlo.z));
+        const Vec3 b(std::min(hi.x + std::max(s.x * t0, s.x * t1), rhi.x), yhi,
+                     std::min(hi.z + std::max(s.z * t0, s.z * t1), rhi.z));
+        if (a.x > b.x || a.z > b.z) continue;
+        Vec3 points[8];
+        for (int k = 0; k < 8; ++k)
+            points[k] = Vec3(k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z);
+        markOnScreen(points, shadowReach_);
+    }
 }
 
 void FramePlanner::markMoved(const Vec3& centre, const Vec3& half, const Mat4& model, bool casts) {
@@ -229,7 +328,7 @@ void FramePlanner::markMoved(const Vec3& centre, const Vec3& half, const Mat4& m
         if (shades && p.y > lowestReceiver_)
             points[n++] = p + sunForward_ * ((p.y - lowestReceiver_) / -sunForward_.y);
     }
-    markOnScreen(std::span<const Vec3>(points, static_cast<std::size_t>(n)));
+    markOnScreen(std::span<const Vec3>(points, static_cast<std::size_t>(n)), dirty_);
 }
 
 void FramePlanner::markShadowTexels(const Vec3& lo, const Vec3& hi) {
@@ -255,7 +354,7 @@ void FramePlanner::markShadowTexels(const Vec3& lo, const Vec3& hi) {
                          .clipped(map));
 }
 
-void FramePlanner::markOnScreen(std::span<const Vec3> points) {
+void FramePlanner::markOnScreen(std::span<const Vec3> points, PixelRect& out) {
     for (const PlanView& v : planViews_) {
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         bool behind = false;
@@ -272,7 +371,7 @@ void FramePlanner::markOnScreen(std::span<const Vec3> points) {
             y1 = std::max(y1, ny);
         }
         if (behind) {  // reaches behind the camera: the whole view
-            dirty_.add(v.viewport);
+            out.add(v.viewport);
             continue;
         }
         const float vw = static_cast<float>(v.viewport.x1 - v.viewport.x0),
@@ -286,7 +385,7 @@ void FramePlanner::markOnScreen(std::span<const Vec3> points) {
             static_cast<int>(std::floor(px(y0, static_cast<float>(v.viewport.y0), vh))) - 2,
             static_cast<int>(std::ceil(px(x1, static_cast<float>(v.viewport.x0), vw))) + 2,
             static_cast<int>(std::ceil(px(y1, static_cast<float>(v.viewport.y0), vh))) + 2};
-        dirty_.add(r.clipped(v.viewport));
+        out.add(r.clipped(v.viewport));
     }
 }
 

@@ -171,11 +171,17 @@ std::vector<std::uint8_t> halveTexels(const std::uint8_t* texels, int width, int
     return out;
 }
 
-Renderbuffer makeDepthBuffer(int width, int height) {
+Renderbuffer makeDepthBuffer(int width, int height, int bits) {
     GLuint id = 0;
     glGenRenderbuffers(1, &id);
     glBindRenderbuffer(GL_RENDERBUFFER, id);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+#ifdef __EMSCRIPTEN__
+    (void)bits;
+    const GLenum format = GL_DEPTH_COMPONENT24;
+#else
+    const GLenum format = bits > 24 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24;
+#endif
+    glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
     return Renderbuffer(id);
 }
 

@@ -117,7 +117,8 @@ std::vector<std::uint8_t> halveTexels(const std::uint8_t* texels, int width, int
 // cannot draw into that combination.
 Framebuffer makeFramebuffer(const char* what, unsigned colour, unsigned depthTexture,
                             unsigned depthBuffer);
-// A 24-bit depth renderbuffer.
-Renderbuffer makeDepthBuffer(int width, int height);
+// A depth renderbuffer of 24 bits, or 32 where asked for (a copy of depth needs the same format
+// on both sides, and a software driver's window may have 32; GLES has no 32-bit one).
+Renderbuffer makeDepthBuffer(int width, int height, int bits = 24);
 
 }  // namespace engine::gl

@@ -227,7 +227,8 @@ void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
     gl_.bindFramebuffer(frame_.sceneFbo);
     gl_.setViewport({0, 0, static_cast<int>(view.x), static_cast<int>(view.y)});
     scissorToFrame();
-    gl_.clear({0.05f, 0.06f, 0.08f, 1});
+    // Under a restored background the rectangle is copied over whole.
+    if (planner_->background() != Background::Restore) gl_.clear({0.05f, 0.06f, 0.08f, 1});
 
     drawCameras(engine, view, redrawAll);
     if (scene) compositeScene(*scene, screen);
@@ -243,6 +244,11 @@ void Renderer::drawCameras(Engine& engine, Vec2 view, bool redrawAll) {
     auto shadows = [&](const Camera& cam) {
         if (!frame_.partial || !planner_->shadowDirty().empty()) shadowPass(cam);
     };
+    if (planner_->background() != Background::None) {  // one camera
+        drawOverBackground(*scene_->cameras.front(), view);
+        ++stats_.cameras;
+        return;
+    }
     bool shadowsReady = false;
     for (Camera* cam : scene_->cameras) {
         if (!shadowsReady && cam->clearMode != Camera::ClearMode::Depth) {

@@ -112,6 +112,12 @@ public:
         // software driver pays for every path of a shader on every pixel. Off, every program
         // has every path (the pictures are the same).
         bool leanSurfaces = true;
+        // With one camera and no blended meshes, a kept frame also keeps the still background:
+        // the meshes that did not move, drawn with their own shadows only, colour and depth.
+        // A partial frame then copies it back under its rectangle and draws only what moves
+        // and, where its shadow can fall, the still meshes that take it (the garage: the
+        // vehicle and the turntable's floor under it, not the rectangle's whole scene).
+        bool keepBackground = true;
     };
     // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
     struct PixelRect {
@@ -199,6 +205,15 @@ private:
     bool drawOverlay(Camera& cam, Vec2 screen, bool redrawAll);
     void runPostPasses(int w, int h, RenderTexture& target);
     void drawScene(const Camera& cam, const Mat4& viewProj, float aspect);
+    void bindSceneTextures();
+    // A kept or partial frame over the still background (renderer_background.cpp).
+    void drawOverBackground(Camera& cam, Vec2 screen);
+    void drawOverBackgroundIn(const Camera& cam, const Mat4& viewProj,
+                              const std::optional<PixelRect>& area);
+    void copyPicture(unsigned from, unsigned to, const PixelRect& r);
+    int depthBits(unsigned framebuffer);
+    // Whether this pass draws the frame's opaque item `i` (Frame::only).
+    bool drawsNow(std::size_t i) const;
     // The surface program with these paths, compiled when first asked for.
     gl::Program& surface(unsigned paths);
     // The surface program for a run of `items` (or every path, with leanSurfaces off), in use
@@ -259,6 +274,9 @@ private:
         Mat4 cullAdjust{1};
         // Which surface programs have the camera's lighting and view (bit per path set).
         unsigned surfacesReady = 0;
+        // Which opaque items the passes draw: all, those of the still background, those
+        // that move over it, or the background's shadow receivers.
+        enum class Only { All, Still, Moving, StillReceivers } only = Only::All;
         float time = 0;
         std::vector<render_detail::DrawItem*> visible;
         std::vector<PostProcess*> passes;

@@ -108,7 +108,7 @@ void Renderer::listCasters(const Camera& main, const Mat4& light) {
     const Vec3 eye = main.transform().position();
     for (std::size_t i = 0; i < scene_->opaque.size(); ++i) {
         DrawItem& d = scene_->opaque[i];
-        if (!d.castShadows) continue;
+        if (!d.castShadows || !drawsNow(i)) continue;
         if (!boxInOrthoClip(light * d.model, d.mesh->centre, d.mesh->half)) continue;
         // Props far enough to be drawn by their far copy cast nothing: their shadows would
         // be a few texels lost among the props themselves, and a field of them is most of
@@ -352,14 +352,18 @@ gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const
 
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
     frame_.surfacesReady = 0;
+    bindSceneTextures();
+    drawOpaque(viewProj, cam.transform().position());
+    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
+    drawTransparent(cam, viewProj);
+}
+
+void Renderer::bindSceneTextures() {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0 + kGroundDetailUnit);
     glBindTexture(GL_TEXTURE_2D, groundTex_.id());
     glActiveTexture(GL_TEXTURE0);
-    drawOpaque(viewProj, cam.transform().position());
-    if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
-    drawTransparent(cam, viewProj);
 }
 
 // Opaque, grouped by mesh, near to far so the depth test rejects hidden pixels early.
@@ -371,8 +375,9 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     auto& visible = frame_.visible;
     visible.clear();
     const float fogEnd = scene_->env().fogEnd;
-    for (DrawItem& d : scene_->opaque) {
-        if (!frustum.sees(d.centre, d.radius)) continue;
+    for (std::size_t i = 0; i < scene_->opaque.size(); ++i) {
+        DrawItem& d = scene_->opaque[i];
+        if (!drawsNow(i) || !frustum.sees(d.centre, d.radius)) continue;
         if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
         d.use = d.farther && d.sortKey > d.fartherFrom ? d.farther
                 : d.far && d.sortKey > d.farFrom       ? d.far
@@ -381,7 +386,9 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     }
     instances_->build(visible, true, true);
     const auto& runs = instances_->runs();
-    if (frame_.partial && options_.depthPrepass && !runs.empty()) {
+    // Over a restored background only what moves is drawn: little is hidden behind it.
+    if (frame_.partial && options_.depthPrepass && frame_.only == Frame::Only::All &&
+        !runs.empty()) {
         // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
         gl_.apply(pass::kDepthPrepass);
         gl_.useProgram(*programs_.depth);

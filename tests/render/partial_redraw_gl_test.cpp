@@ -177,6 +177,50 @@ TEST_F(PartialRedrawGL, PartialFramesEndUpAsAFullRedrawOfTheSameState) {
     EXPECT_LE(apart, 10) << "the kept picture looks as one drawn straight into the window";
 }
 
+// Over the still background a partial frame draws only the mover and the still meshes its
+// shadow can fall on (the ground, the box it passes over), and its pictures are those of
+// partial frames that redraw their whole rectangle: the mover's new shadow on the ground and
+// the box, its old one gone, and the still boxes in front of it where they hide it. Both where
+// the picture is kept offscreen and where the window's back buffer keeps it.
+TEST_F(PartialRedrawGL, PartialFramesOverTheStillBackgroundDrawOnlyTheMoverAndItsReceivers) {
+    struct Run {
+        std::vector<unsigned char> picture;
+        long instances = 0;
+    };
+    auto play = [&](bool background, bool inWindow) {
+        renderer.reset();
+        Renderer::Options o;
+        o.autoScale = Renderer::Options::AutoScale::Off;
+        o.keepBackground = background;
+        o.windowKeepsPicture = inWindow;
+        renderer = std::make_unique<Renderer>(o);
+        Run r;
+        for (int i = 0; i < 4; ++i) {
+            step(i);
+            draw();
+        }
+        for (int i = 4; i < 16; ++i) {
+            step(i);
+            draw();
+            EXPECT_TRUE(renderer->stats().partial) << "frame " << i;
+            r.instances += renderer->stats().instances;
+        }
+        r.picture = draw();
+        return r;
+    };
+    for (bool inWindow : {false, true}) {
+        if (inWindow && !window->canShowRect()) continue;
+        SCOPED_TRACE(inWindow ? "kept in the window" : "kept offscreen");
+        const Run kept = play(true, inWindow);
+        const Run whole = play(false, inWindow);
+        EXPECT_EQ(differing(kept.picture, whole.picture), 0);
+        // The rectangle's whole scene is the ground, boxes and the mover, each drawn twice
+        // (depth first); over the background the mover and at most three receivers once.
+        EXPECT_LE(kept.instances, 12 * 4);
+        EXPECT_LT(kept.instances * 2, whole.instances);
+    }
+}
+
 // Where the window shows a rectangle by copying it, the back buffer keeps the rest: a copied
 // rectangle changes only itself on screen, and the back buffer stays as drawn.
 TEST_F(PartialRedrawGL, ShowingARectangleCopiesOnlyIt) {
