@@ -80,7 +80,6 @@ Renderer::Renderer(FontAtlas font, Options options)
     Programs& p = programs_;
     p.shadow = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
     p.sky = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
-    p.ui = std::make_unique<gl::Program>("ui", kUiVertex, kUiFragment);
     // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
     p.water = gl::LazyProgram(gl_, "water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
     p.particle = gl::LazyProgram(gl_, "particles", kParticleVertex, kParticleFragment);
@@ -93,9 +92,6 @@ Renderer::Renderer(FontAtlas font, Options options)
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
-
-    gl_.useProgram(*p.ui);
-    p.ui->set("uFont", 0);
 
     shadowMap_ = std::make_unique<ShadowMap>(options_.shadowMapSize, options_.shadowRadius);
     emptyVao_ = gl::makeVertexArray();

@@ -177,7 +177,9 @@ private:
     struct Programs {
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
         std::unique_ptr<gl::Program> surfaces[16];
-        std::unique_ptr<gl::Program> shadow, sky, ui;
+        std::unique_ptr<gl::Program> shadow, sky;
+        // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn.
+        std::unique_ptr<gl::Program> ui[4];
         gl::LazyProgram water, particle, projector, copy, underwater, overlay, depth;
     };
     // A small depth-cleared camera's own picture (a minimap).
@@ -236,6 +238,7 @@ private:
     // The UI (renderer_ui.cpp).
     void buildUI(Engine& engine, Vec2 screen);
     void drawUI(Vec2 screen);
+    gl::Program& uiProgram(int group);
     // A partial frame draws only inside its dirty rectangle; any other frame everywhere.
     void scissorToFrame();
 

@@ -7,7 +7,9 @@
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/render/frame_planner.h"
+#include "engine/render/gl_program.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shaders.h"
 
 namespace engine {
 
@@ -72,6 +74,30 @@ void Renderer::scissorToFrame() {
         gl_.setScissor(std::nullopt);
 }
 
+namespace {
+
+// Which of the UI's programs draws a vertex's shape: 0 solid, 1 glyph, 2 rounded box, 3 the
+// rest (strokes, triangles, stars) with every kind's path.
+int uiGroup(const UIVertex& v) {
+    const int kind = static_cast<int>(v.kind + 0.5f);
+    return kind <= 2 ? kind : 3;
+}
+
+}  // namespace
+
+gl::Program& Renderer::uiProgram(int group) {
+    static constexpr const char* kDefines[4] = {"#define FT_UI_SOLID\n", "#define FT_UI_GLYPH\n",
+                                                "#define FT_UI_BOX\n", ""};
+    auto& program = programs_.ui[group];
+    if (!program) {
+        program = std::make_unique<gl::Program>("ui", shaders::kUiVertex, shaders::kUiFragment,
+                                                kDefines[group]);
+        gl_.useProgram(*program);
+        program->set("uFont", 0);
+    }
+    return *program;
+}
+
 void Renderer::drawUI(Vec2 screen) {
     const auto& verts = painter_.vertices();
     if (verts.empty()) return;
@@ -80,12 +106,22 @@ void Renderer::drawUI(Vec2 screen) {
     scissorToFrame();
     gl_.apply(pass::kOverImage);
     uiVerts_->fill(verts.data(), verts.size() * sizeof(UIVertex));
-    gl_.useProgram(*programs_.ui);
-    programs_.ui->set("uScreen", screen);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontTex_.id());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(verts.size()));
-    ++stats_.drawCalls;
+    // In painting order, a draw for each run of triangles of one group.
+    const std::size_t count = verts.size() - verts.size() % 3;
+    for (std::size_t first = 0; first < count;) {
+        const int group = uiGroup(verts[first]);
+        std::size_t end = first + 3;
+        while (end < count && uiGroup(verts[end]) == group)
+            end += 3;
+        gl::Program& program = uiProgram(group);
+        gl_.useProgram(program);
+        program.set("uScreen", screen);
+        glDrawArrays(GL_TRIANGLES, static_cast<int>(first), static_cast<int>(end - first));
+        ++stats_.drawCalls;
+        first = end;
+    }
 }
 
 }  // namespace engine

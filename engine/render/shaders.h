@@ -487,7 +487,10 @@ void main() {
 }
 )";
 
-// Shapes by signed distance, so every edge is anti-aliased at any size.
+// Shapes by signed distance, so every edge is anti-aliased at any size. One program for each
+// group of kinds (FT_UI_SOLID, FT_UI_GLYPH, FT_UI_BOX, none: every kind), chosen per run of
+// triangles: a software rasteriser runs every branch of a shader for every pixel, and at a
+// phone's 2532 x 1170 the UI's panels are a good share of the screen.
 inline constexpr const char* kUiFragment = R"(#version 330 core
 precision highp float;
 in vec2 vLocal;
@@ -529,24 +532,40 @@ float star5(vec2 p, float r, float rf) {
     float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
     return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
 }
+float glyphCover() {
+    float d = texture(uFont, vLocal).r;
+    float w = max(fwidth(d), 0.001) * 0.75 + vShape.x;
+    return smoothstep(0.5 - w, 0.5 + w, d);
+}
+float boxCover() {
+    float d = roundBox(vLocal, vShape.xy, vShape.z);
+    if (vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
+    float cover = clamp(0.5 - d, 0.0, 1.0);
+    if (vExtra.w > 0.5) cover *= clamp(dot(vLocal, vExtra.xy) - vExtra.z + 0.5, 0.0, 1.0);
+    return cover;
+}
 void main() {
+#if defined(FT_UI_SOLID)
+    float cover = 1.0;
+#elif defined(FT_UI_GLYPH)
+    float cover = glyphCover();
+#elif defined(FT_UI_BOX)
+    float cover = boxCover();
+#else
     float cover = 1.0;
     int kind = int(vKind + 0.5);
     if (kind == 1) {
-        float d = texture(uFont, vLocal).r;
-        float w = max(fwidth(d), 0.001) * 0.75 + vShape.x;
-        cover = smoothstep(0.5 - w, 0.5 + w, d);
-    } else if (kind >= 2) {
+        cover = glyphCover();
+    } else if (kind == 2) {
+        cover = boxCover();
+    } else if (kind >= 3) {
         float d;
-        if (kind == 2) d = roundBox(vLocal, vShape.xy, vShape.z);
-        else if (kind == 3) d = segment(vLocal, vShape.xy) - vShape.z;
+        if (kind == 3) d = segment(vLocal, vShape.xy) - vShape.z;
         else if (kind == 4) d = triangle(vLocal, vShape.xy, vShape.zw, vExtra.xy) - vExtra.z;
         else d = star5(vLocal, vShape.x, vShape.y) - vShape.z;
-        if (kind == 2 && vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
         cover = clamp(0.5 - d, 0.0, 1.0);
-        if (kind == 2 && vExtra.w > 0.5)
-            cover *= clamp(dot(vLocal, vExtra.xy) - vExtra.z + 0.5, 0.0, 1.0);
     }
+#endif
     float a = vColour.a * cover;
     if (a <= 0.002) discard;
     fragColour = vec4(vColour.rgb * a, a);

@@ -369,6 +369,56 @@ TEST_F(RenderGL, UiDrawsOverTheSceneWithButtonTints) {
     EXPECT_LT(dim.r, 200) << "a disabled button is drawn dimmed";
 }
 
+// Each kind of UI shape keeps to its outline: a point inside it is painted and a point of its
+// square outside it shows the scene (a shape drawn by the wrong program fills its square).
+TEST_F(RenderGL, EachUiShapeKeepsToItsOutline) {
+    scene();
+    Object* canvas = engine.createObject("Canvas");
+    add<Canvas>(canvas);
+    struct Case {
+        const char* what;
+        const char* icon;  // else a ring (an outlined box) or, with text, a label
+        const char* text;
+        Vec2 in, out;  // from the square's centre, in its sides
+    };
+    const Case cases[] = {
+        {"star", "star", nullptr, {0, 0}, {0.45f, 0.45f}},
+        {"triangle", "play", nullptr, {0, 0}, {0.3f, -0.3f}},
+        {"strokes", "close", nullptr, {0, 0}, {0, -0.25f}},
+        {"ring", nullptr, nullptr, {0, -0.48f}, {0, 0}},
+        {"glyph", nullptr, "O", {-0.26f, 0}, {0, 0}},
+    };
+    const Colour magenta{1, 0, 1, 1};
+    auto painted = [](Pixel p) { return p.r > 200 && p.b > 200 && p.g < 60; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object* o = engine.createObject(c.what, canvas);
+        auto* rect = add<UIRect>(o);
+        rect->size = {560, 560};
+        if (c.text) {
+            auto* t = add<Text>(o);
+            t->text = c.text;
+            t->fontSize = 560;
+            t->colour = magenta;
+        } else {
+            auto* image = add<Image>(o);
+            image->icon = c.icon ? c.icon : "";
+            image->colour = c.icon ? magenta : Colour{0, 0, 0, 0};
+            image->outline = magenta;
+            image->outlineWidth = c.icon ? 0 : 24;
+        }
+        const auto px = draw();
+        const float side = 560 * kH / 720.0f;
+        auto pixel = [&](Vec2 f) {
+            return at(px, static_cast<int>(kW / 2 + f.x * side),
+                      static_cast<int>(kH / 2 + f.y * side));
+        };
+        EXPECT_TRUE(painted(pixel(c.in))) << "inside the shape";
+        EXPECT_FALSE(painted(pixel(c.out))) << "outside the shape, inside its square";
+        o->setActive(false);
+    }
+}
+
 TEST_F(RenderGL, AnUnchangedPictureIsNotDrawnAgainUntilSomethingMoves) {
     Object* cam = scene();
     draw();
