@@ -11,6 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "engine/audio/synth.h"
 
 namespace engine {
@@ -77,6 +82,17 @@ Library& library() {
     return lib;
 }
 
+#ifndef __EMSCRIPTEN__
+// A clip asked for while a scene loads is made while the first frames are drawn, and under a
+// software GL driver those frames want every core: the clip's worker yields to them (on
+// Linux a thread's nice value is its own), and gets the cores once the menu stands still.
+void yieldToFrames() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#endif
+}
+#endif
+
 }  // namespace
 
 const AudioClip* AudioClips::get(const std::string& name) {
@@ -100,6 +116,7 @@ const AudioClip* AudioClips::ready(const std::string& name) {
     if (!r || lib.making.count(name)) return nullptr;
     lib.making.insert(name);
     lib.workers.emplace_back([&lib, r] {
+        yieldToFrames();
         auto clip = std::make_unique<AudioClip>(r->make());
         clip->name = r->name;
         {
