@@ -72,6 +72,9 @@ target_link_libraries(ft_engine_physics PUBLIC ft_engine_core PkgConfig::BULLET)
 ft_library_dirs(ft_engine_window engine/window)
 target_link_libraries(ft_engine_window PUBLIC ft_engine_render ft_engine_audio PkgConfig::SDL2
                       PkgConfig::EPOXY)
+if(TARGET PkgConfig::X11)
+  target_link_libraries(ft_engine_window PUBLIC PkgConfig::X11)  # the window's own GLX context
+endif()
 
 # The packages the game stands on.
 ft_library_dirs(ft_vehicle vehicle)

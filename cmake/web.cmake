@@ -9,7 +9,7 @@ endif()
 
 # Desktop-only files the browser build leaves out; each has a web_*.cpp of its own.
 set(FT_DESKTOP_ONLY_REGEX
-    "/engine/window/rect_copy\\.cpp$|/engine/render/font_files\\.cpp$|/engine/platform/spawn\\.cpp$|/engine/platform/data_lock\\.cpp$")
+    "/engine/window/rect_copy\\.cpp$|/engine/window/glx_context\\.cpp$|/engine/render/font_files\\.cpp$|/engine/platform/spawn\\.cpp$|/engine/platform/data_lock\\.cpp$")
 
 # The game throws and catches (scene files, the store): catching is off by default here.
 add_compile_options(-fexceptions)

@@ -25,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/window/glx_context.h"
 #include "engine/window/rect_copy.h"
 
 namespace engine {
@@ -185,10 +186,35 @@ Window::Window(const WindowOptions& o)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (!openMappedFirst(o, flags)) openGlWindow(o, flags | SDL_WINDOW_OPENGL);
+    setVsync(o.vsync);
+    if (softwareRenderer()) {
+        rectCopier_ = std::make_unique<RectCopier>(window_);
+        if (!rectCopier_->usable()) rectCopier_.reset();
+    }
+}
+
+// On X a window SDL makes without OpenGL maps at once, while the GL driver is still loading
+// on the warmer's thread; its context follows on the window's own visual. Where no GLX config
+// draws through that visual, the window goes again and SDL makes an OpenGL one.
+bool Window::openMappedFirst(const WindowOptions& o, unsigned flags) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!o.mapFirst || !driver || std::strcmp(driver, "x11") != 0) return false;
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.width, o.height, flags);
+    if (!window_) return false;
+    glx_ = GlxContext::make(window_);
+    if (glx_) return true;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+}
+
+void Window::openGlWindow(const WindowOptions& o, unsigned flags) {
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                o.width, o.height, flags);
     if (!window_) {
@@ -205,16 +231,12 @@ Window::Window(const WindowOptions& o)
                                  "); on a machine without a GPU try LIBGL_ALWAYS_SOFTWARE=1");
     }
     SDL_GL_MakeCurrent(window_, context_);
-    setVsync(o.vsync);
-    if (softwareRenderer()) {
-        rectCopier_ = std::make_unique<RectCopier>(window_);
-        if (!rectCopier_->usable()) rectCopier_.reset();
-    }
 }
 
 Window::~Window() {
     if (accelerometer_) SDL_SensorClose(accelerometer_);
     closeInputDevices();
+    glx_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(kSubsystems);
@@ -223,6 +245,10 @@ Window::~Window() {
 void Window::setVsync(bool on) {
     vsync_ = on;
     // Adaptive first (late frames tear instead of halving the rate), then plain vsync.
+    if (glx_) {
+        if (!on || !glx_->setSwapInterval(-1)) glx_->setSwapInterval(on ? 1 : 0);
+        return;
+    }
     if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
@@ -382,7 +408,10 @@ void Window::handleWindowEvent(Input& in, const SDL_Event& e) {
 }
 
 void Window::swap() {
-    SDL_GL_SwapWindow(window_);
+    if (glx_)
+        glx_->swap();
+    else
+        SDL_GL_SwapWindow(window_);
 }
 
 bool Window::canShowRect() const {

@@ -24,6 +24,7 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
+class GlxContext;
 class Input;
 class RectCopier;
 
@@ -37,6 +38,10 @@ struct WindowOptions {
     bool visible = true;                     // hidden windows still render (tests)
     std::filesystem::path screenshotFolder;  // F12 saves here; empty: the working directory
     std::filesystem::path padMappings;       // SDL game controller mappings, if the file exists
+    // On X: map the window before the GL driver is loaded and make its context afterwards
+    // (false: SDL's OpenGL window, which maps only once GL is up; also where the first way
+    // finds no GL config for the window).
+    bool mapFirst = true;
 };
 
 class Window {
@@ -91,6 +96,11 @@ public:
 private:
     // Starts SDL video on a real display; throws "no display available (...)" otherwise.
     void openDisplay();
+    // The window mapped first and its GL context made afterwards (X); false where that cannot
+    // be, with nothing left open.
+    bool openMappedFirst(const WindowOptions& o, unsigned flags);
+    // SDL's OpenGL window; throws std::runtime_error when it cannot be made.
+    void openGlWindow(const WindowOptions& o, unsigned flags);
     void handle(Engine& engine, const SDL_Event& e);
     // handle's parts, one per kind of event.
     void handleKey(Input& in, const SDL_Event& e);
@@ -110,7 +120,8 @@ private:
     void readSensors(Engine& engine);
 
     SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;
+    void* context_ = nullptr;          // SDL's, where SDL made the GL window
+    std::unique_ptr<GlxContext> glx_;  // or our own, on a window mapped before GL was loaded
     _SDL_GameController* pad_ = nullptr;
     _SDL_Sensor* accelerometer_ = nullptr;
     bool padHasAccel_ = false;

@@ -28,11 +28,18 @@ protected:
         if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run to draw)";
         registerCoreComponents();
         registerRenderComponents();
+        open(true);
+    }
+    // A new window and renderer: mapped before GL is loaded (on X), or SDL's OpenGL window.
+    void open(bool mapFirst) {
+        renderer.reset();
+        window.reset();
         WindowOptions options;
         options.width = kW;
         options.height = kH;
         options.vsync = false;
         options.resizable = false;
+        options.mapFirst = mapFirst;
         window = std::make_unique<Window>(options);
         Renderer::Options o = rendererOptions();
         o.autoScale = Renderer::Options::AutoScale::Off;  // pictures must not depend on speed

@@ -1,5 +1,6 @@
 // Draws small scenes through a real window and GL context and looks at the pixels. Runs only
 // where a display exists (under xvfb-run on machines without a screen); skipped otherwise.
+#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,22 @@ TEST_F(RenderGL, SkyAboveGroundBelowAndObjectsInFront) {
     EXPECT_GT(ground.g, ground.b + 40);
     EXPECT_GT(middle.r, middle.g + 60) << "the red box is in front of the camera";
     EXPECT_GT(renderer->stats().drawCalls, 2);
+}
+
+// The window maps before GL is loaded and gets its context afterwards (no SDL OpenGL window),
+// or SDL makes an OpenGL window: the same picture either way.
+TEST_F(RenderGL, TheWindowMappedFirstDrawsWhatSdlsOpenGlWindowDraws) {
+    ASSERT_EQ(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_OPENGL, 0u)
+        << "under X the window is mapped before its GL context is made";
+    scene();
+    Object* box = engine.createObject("Box");
+    box->transform().setLocalPosition({1, 1.5f, 8});
+    add<MeshRenderer>(box)->colour = {0.9f, 0.1f, 0.1f, 1};
+    const auto first = draw();
+
+    open(false);
+    EXPECT_NE(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_OPENGL, 0u);
+    EXPECT_EQ(draw(), first);
 }
 
 // Mipmaps are built on the CPU: every level down to one texel must be there (a missing one
