@@ -159,6 +159,8 @@ void FollowCamera::lateUpdate() {
     // Pulled in before a wall, it may have come down into a plant's head.
     pos.y = std::max(pos.y, overPlants(pos, clearance));
     transform().setPosition(pos);
+    if (auto* cam = object().getComponent<engine::Camera>())
+        cam->fadeDistance = std::max(glm::length(pivot - pos) - fadeShort, 0.0f);
     Vec3 look = pivot + flatDirection(yaw_ + pan_) * 4.0f;
     Vec3 f = look - pos;
     if (glm::length(f) > 1e-3f) transform().setRotation(engine::lookRotation(glm::normalize(f)));
@@ -178,6 +180,7 @@ void FollowCamera::describe(engine::ComponentType<FollowCamera>& t) {
         .field("maxPan", &FollowCamera::maxPan)
         .field("collisionMask", &FollowCamera::collisionMask)
         .field("clearance", &FollowCamera::clearance)
+        .field("fadeShort", &FollowCamera::fadeShort)
         .field("cycleAction", &FollowCamera::cycleAction)
         .operation("NextView", &FollowCamera::NextView);
 }

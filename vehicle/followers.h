@@ -61,6 +61,9 @@ public:
     // How far the camera keeps from anything solid: the near plane's corners (0.3 m ahead, 60
     // degrees high, up to 19.5:9 wide) lie within 0.42 m of the eye.
     float clearance = 0.45f;
+    // Its Camera's fadeDistance is kept this far short of the look point, so scenery marked
+    // to fade thins out between the lens and the vehicle but not beside the vehicle.
+    float fadeShort = 1.0f;
     std::string cycleAction = "camera";  // an input action
 
     void setTarget(engine::Object* t);

@@ -59,7 +59,8 @@ void MeshRenderer::describe(ComponentType<MeshRenderer>& t) {
         .field("material", &MeshRenderer::material)
         .field("castShadows", &MeshRenderer::castShadows)
         .field("receiveShadows", &MeshRenderer::receiveShadows)
-        .field("ground", &MeshRenderer::ground);
+        .field("ground", &MeshRenderer::ground)
+        .field("fadeNear", &MeshRenderer::fadeNear);
 }
 
 // --- Camera ----------------------------------------------------------------------------------
@@ -111,6 +112,7 @@ Vec3 Camera::worldToScreen(const Vec3& world, Vec2 screen) const {
 std::string Camera::validate() const {
     if (viewport.size() != 4) return "viewport needs four numbers: x, y, width, height";
     if (nearClip <= 0 || farClip <= nearClip) return "clip planes need 0 < nearClip < farClip";
+    if (!(fadeDistance >= 0)) return "fadeDistance needs 0 or more metres";
     return {};
 }
 
@@ -123,7 +125,8 @@ void Camera::describe(ComponentType<Camera>& t) {
         .field("viewport", &Camera::viewport)
         .field("depth", &Camera::depth)
         .field("clearColour", &Camera::clearColour)
-        .field("clearMode", &Camera::clearMode, {"sky", "colour", "depth"});
+        .field("clearMode", &Camera::clearMode, {"sky", "colour", "depth"})
+        .field("fadeDistance", &Camera::fadeDistance);
 }
 
 // --- Light, Environment ----------------------------------------------------------------------

@@ -31,6 +31,9 @@ public:
     // of groundKindNames() in ground.h, drawn with that kind's detail in world space under
     // the colour. Empty: not ground. The terrain marks its own grass, sand and rock.
     std::string ground;
+    // Scenery the view may look through: nearer a camera than its `fadeDistance` it dithers
+    // out, so crops, markers and props next to the lens never fill the picture.
+    bool fadeNear = false;
 
     std::string validate() const override;
     static void describe(ComponentType<MeshRenderer>& t);
@@ -59,6 +62,10 @@ public:
     int depth = 0;  // higher draws later, on top
     Colour clearColour{0.19f, 0.30f, 0.47f, 1};
     ClearMode clearMode = ClearMode::Sky;
+    // Meshes marked `fadeNear` thin out nearer than this (metres) and are gone under
+    // kFadeGoneShare of it; 0 fades nothing. A follow camera sets it short of its target.
+    float fadeDistance = 0;
+    static constexpr float kFadeGoneShare = 0.82f;
 
     // Screen-pixel rectangle of the viewport (origin top left) for a screen of that size.
     Vec4 pixelRect(Vec2 screen) const;

@@ -89,6 +89,7 @@ void FrameScene::addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
     // Gentle terrain barely shades itself, and it is most of the shadow pass's work.
     d.castShadows = mr.castShadows && d.mode != kWaterMode && !terrain;
     d.receiveShadows = mr.receiveShadows;
+    d.fadeNear = mr.fadeNear && !terrain;
     d.centre = Vec3(d.model * Vec4(m->centre, 1));
     float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
                         glm::length(Vec3(d.model[2]))});
@@ -136,7 +137,7 @@ Vec3 FrameScene::sunColour() const {
     return sun ? rgb(sun->colour) * sun->intensity : Vec3(1.0f, 0.96f, 0.88f) * 1.05f;
 }
 
-unsigned FrameScene::surfacePaths(const DrawItem& d, const Vec3& eye) const {
+unsigned FrameScene::surfacePaths(const DrawItem& d, const Vec3& eye, float fadeDistance) const {
     if (d.mode == kWaterMode) return 0;  // the water program draws those
     // The margins cover interpolation a little past a mesh's bounds. A pixel nearer than the
     // fog's start takes no fog at all (its share clamps to 0); one past the soft shadows' or
@@ -151,6 +152,7 @@ unsigned FrameScene::surfacePaths(const DrawItem& d, const Vec3& eye) const {
     if (distance + d.radius > env().fogStart - kMargin) paths |= shaders::kFogPath;
     const bool lit = d.mode != 1;  // unlit takes no light, so no shadow
     if (lit && d.receiveShadows && nearest < kSoftShadowDistance) paths |= shaders::kSoftShadowPath;
+    if (d.fadeNear && nearest < fadeDistance) paths |= shaders::kNearFadePath;
     return paths;
 }
 
@@ -179,6 +181,7 @@ std::size_t FrameScene::lensAndLightHash(Vec2 screen, float scale) const {
         value(c->orthographicSize);
         value(c->clearColour);
         value(c->clearMode);
+        value(c->fadeDistance);
     }
     if (sun) {
         Quat q = sun->transform().rotation();

@@ -53,8 +53,8 @@ struct FrameScene {
     // The surface paths (shaders::SurfacePath) an item's pixels can take, seen from `eye`:
     // ground detail for lit ground within its distance, the shore for what reaches near
     // water, fog for what reaches past the fog's start, the soft shadow taps for a receiver
-    // within their distance.
-    unsigned surfacePaths(const DrawItem& d, const Vec3& eye) const;
+    // within their distance, the near fade for scenery marked to fade within `fadeDistance`.
+    unsigned surfacePaths(const DrawItem& d, const Vec3& eye, float fadeDistance = 0) const;
     // Moving water, live particles or a post pass: the picture changes by itself.
     bool animated() const;
     // Screen, scale, each camera's lens and viewport, sun and environment: what every

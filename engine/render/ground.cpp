@@ -10,11 +10,11 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<const char*, 8> kNames = {"grass",  "soil",    "furrows", "road",
-                                               "gravel", "asphalt", "sand",    "rock"};
+constexpr std::array<const char*, 9> kNames = {"grass",   "soil", "furrows", "road",   "gravel",
+                                               "asphalt", "sand", "rock",    "stubble"};
 
 // Pattern strengths per kind, in the order of GroundKind.
-constexpr std::array<Vec4, 8> kPatterns = {
+constexpr std::array<Vec4, 9> kPatterns = {
     Vec4(0.40f, 0.08f, 0.00f, 0.00f),  // grass: blades over a little unevenness
     Vec4(0.00f, 0.60f, 0.00f, 0.10f),  // soil: clods
     Vec4(0.00f, 0.35f, 0.85f, 0.00f),  // furrows: ridges and clods
@@ -23,6 +23,9 @@ constexpr std::array<Vec4, 8> kPatterns = {
     Vec4(0.00f, 0.00f, 0.00f, 0.22f),  // asphalt: fine grit
     Vec4(0.00f, 0.30f, 0.00f, 0.00f),  // sand: soft ripples
     Vec4(0.00f, 0.45f, 0.00f, 0.45f),  // rock: cracked stone
+    // Stubble: straw strokes over dry soil that barely cracks; on a light straw colour the
+    // soil's clods alone read as a crazed glaze.
+    Vec4(0.32f, 0.16f, 0.00f, 0.06f),
 };
 
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {

@@ -1,7 +1,7 @@
 // Ground kinds and their detail: what a patch of ground is made of (grass, soil, ploughed
-// furrows, a dirt road, gravel, asphalt, sand, rock), and the tiling detail texture made in
-// code that the renderer lays over ground in world space. A kind is carried per vertex as
-// weights of the texture's four patterns (MeshVertex::ground), so kinds blend where the
+// furrows, a dirt road, gravel, asphalt, sand, rock, a crop field's stubble), and the tiling detail
+// texture made in code that the renderer lays over ground in world space. A kind is carried per
+// vertex as weights of the texture's four patterns (MeshVertex::ground), so kinds blend where the
 // weights of neighbouring vertices differ; a MeshRenderer marks a whole mesh with its
 // `ground` field, the terrain marks its grass, sand and rock itself.
 #pragma once
@@ -15,10 +15,10 @@
 
 namespace engine {
 
-enum class GroundKind { Grass, Soil, Furrows, Road, Gravel, Asphalt, Sand, Rock };
+enum class GroundKind { Grass, Soil, Furrows, Road, Gravel, Asphalt, Sand, Rock, Stubble };
 
 // The scene-file names: "grass", "soil", "furrows", "road", "gravel", "asphalt", "sand",
-// "rock"; nullopt for any other.
+// "rock", "stubble"; nullopt for any other.
 std::optional<GroundKind> groundKindNamed(const std::string& name);
 const std::vector<std::string>& groundKindNames();
 

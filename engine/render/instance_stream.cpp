@@ -36,7 +36,8 @@ void InstanceStream::build(std::vector<DrawItem*>& items, bool group, bool withN
         else
             std::memset(in.normal, 0, sizeof in.normal);
         std::memcpy(in.colour, &d->colour[0], sizeof in.colour);
-        in.receive = (d->receiveShadows ? 1.0f : 0.0f) + (d->nearWater ? 2.0f : 0.0f);
+        in.receive = (d->receiveShadows ? 1.0f : 0.0f) + (d->nearWater ? 2.0f : 0.0f) +
+                     (d->fadeNear ? 4.0f : 0.0f);
     }
     // Near to far, by each group's nearest member, so the depth test rejects hidden pixels.
     if (group)

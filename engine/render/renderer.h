@@ -176,7 +176,7 @@ private:
     // The programs, compiled at start-up or (lazily) when a scene first needs them.
     struct Programs {
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
-        std::unique_ptr<gl::Program> surfaces[16];
+        std::unique_ptr<gl::Program> surfaces[32];
         std::unique_ptr<gl::Program> shadow, sky;
         // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn.
         std::unique_ptr<gl::Program> ui[4];
@@ -280,6 +280,7 @@ private:
         // Which opaque items the passes draw: all, those of the still background, those
         // that move over it, or the background's shadow receivers.
         enum class Only { All, Still, Moving, StillReceivers } only = Only::All;
+        float fadeDistance = 0;  // the camera's (Camera::fadeDistance)
         float time = 0;
         std::vector<render_detail::DrawItem*> visible;
         std::vector<PostProcess*> passes;

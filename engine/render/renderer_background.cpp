@@ -106,6 +106,7 @@ void Renderer::drawOverBackgroundIn(const Camera& cam, const Mat4& viewProj,
     const PixelRect moving = area ? area->clipped(view) : view;
     const PixelRect shaded = planner_->shadowReach().clipped(moving);
     frame_.surfacesReady = 0;  // the light may have been placed since
+    frame_.fadeDistance = cam.orthographic ? 0.0f : cam.fadeDistance;
     bindSceneTextures();
     const Vec3 eye = cam.transform().position();
     for (const auto& [only, rect] :

@@ -62,6 +62,7 @@ struct DrawItem {
     int part = 0;
     std::size_t meshKey = 0;
     bool nearWater = false;  // its bounds reach a water surface's box (the shore shading)
+    bool fadeNear = false;   // dithers out near the camera (MeshRenderer::fadeNear)
 };
 
 // FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.

@@ -337,7 +337,7 @@ gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const
     if (options_.leanSurfaces) {
         paths = 0;
         for (int i = 0; i < count; ++i)
-            paths |= scene_->surfacePaths(*items[i], eye);
+            paths |= scene_->surfacePaths(*items[i], eye, frame_.fadeDistance);
     }
     gl::Program& p = surface(paths);
     gl_.useProgram(p);
@@ -346,12 +346,15 @@ gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const
         setLighting(p, eye);
         setWaters(p, eye);
         p.set("uViewProj", viewProj);
+        const float fade = frame_.fadeDistance;
+        p.set("uNearFade", Vec2(fade * Camera::kFadeGoneShare, fade));
     }
     return p;
 }
 
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
     frame_.surfacesReady = 0;
+    frame_.fadeDistance = cam.orthographic ? 0.0f : cam.fadeDistance;
     bindSceneTextures();
     drawOpaque(viewProj, cam.transform().position());
     if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
@@ -375,6 +378,7 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     auto& visible = frame_.visible;
     visible.clear();
     const float fogEnd = scene_->env().fogEnd;
+    bool fading = false;
     for (std::size_t i = 0; i < scene_->opaque.size(); ++i) {
         DrawItem& d = scene_->opaque[i];
         if (!drawsNow(i) || !frustum.sees(d.centre, d.radius)) continue;
@@ -382,13 +386,15 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
         d.use = d.farther && d.sortKey > d.fartherFrom ? d.farther
                 : d.far && d.sortKey > d.farFrom       ? d.far
                                                        : d.mesh;
+        fading |= d.fadeNear && d.sortKey < frame_.fadeDistance;
         visible.push_back(&d);
     }
     instances_->build(visible, true, true);
     const auto& runs = instances_->runs();
-    // Over a restored background only what moves is drawn: little is hidden behind it.
+    // Over a restored background only what moves is drawn: little is hidden behind it. Not
+    // under a near fade either: the pre-pass would hold the depths of the pixels it drops.
     if (frame_.partial && options_.depthPrepass && frame_.only == Frame::Only::All &&
-        !runs.empty()) {
+        !runs.empty() && !fading) {
         // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
         gl_.apply(pass::kDepthPrepass);
         gl_.useProgram(*programs_.depth);

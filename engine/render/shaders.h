@@ -13,9 +13,10 @@ enum SurfacePath : unsigned {
     kGroundDetailPath = 1,
     kShorePath = 2,
     kFogPath = 4,
-    kSoftShadowPath = 8
+    kSoftShadowPath = 8,
+    kNearFadePath = 16
 };
-inline constexpr unsigned kAllSurfacePaths = 15;
+inline constexpr unsigned kAllSurfacePaths = 31;
 
 inline std::string surfaceDefines(unsigned paths) {
     std::string d;
@@ -23,6 +24,7 @@ inline std::string surfaceDefines(unsigned paths) {
     if (paths & kShorePath) d += "#define FT_SHORE\n";
     if (paths & kFogPath) d += "#define FT_FOG\n";
     if (paths & kSoftShadowPath) d += "#define FT_SOFT_SHADOWS\n";
+    if (paths & kNearFadePath) d += "#define FT_NEAR_FADE\n";
     return d;
 }
 
@@ -80,17 +82,17 @@ void main() {
 // vertex are exact and leave the per-pixel work, which is what software GL pays for most.
 // Both sides are lit in the vertex stage; the pixel picks by facing. Fog stays per pixel:
 // a large plane's far corners would fog it all.
-// The ground's detail, the shore, the fog and the soft shadow taps are each compiled in only
-// where a run of meshes has use for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG, FT_SOFT_SHADOWS;
-// surfaceDefines): a software driver runs every path of a fragment shader for every pixel,
-// taken or not.
+// The ground's detail, the shore, the fog, the soft shadow taps and the near fade are each
+// compiled in only where a run of meshes has use for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG,
+// FT_SOFT_SHADOWS, FT_NEAR_FADE; surfaceDefines): a software driver runs every path of a fragment
+// shader for every pixel, taken or not.
 inline constexpr const char* kSurfaceVertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColour;
-// Per instance: model matrix, normal matrix, colour, and whether it takes shadows (1) plus
-// whether it reaches near water (2).
+// Per instance: model matrix, normal matrix, colour, and flags: takes shadows (1), reaches
+// near water (2), fades near the camera (4).
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormal;
 layout(location = 10) in vec4 iColour;
@@ -117,6 +119,9 @@ out vec3 vLight;  // position in the sun's shadow map, 0..1
 out vec3 vEye;    // from the camera
 flat out float vAlpha;
 flat out float vReceive;
+#ifdef FT_NEAR_FADE
+flat out float vFade;
+#endif
 // The depth pre-pass (kDepthVertex) must land on exactly these depths.
 invariant gl_Position;
 void main() {
@@ -125,7 +130,11 @@ void main() {
     float d = dot(n, uSunDir);
     vColour = aColour * iColour.rgb;
     vAlpha = iColour.a;
-    vReceive = iReceive >= 2.0 ? iReceive - 2.0 : iReceive;
+    int flags = int(iReceive + 0.5);
+    vReceive = float(flags & 1);
+#ifdef FT_NEAR_FADE
+    vFade = float((flags >> 2) & 1);
+#endif
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
 #ifdef FT_GROUND_DETAIL
@@ -136,7 +145,7 @@ void main() {
     // reaching across a box's edge never interpolates through the shore band. Only what
     // reaches near water looks (the instance says so).
     float water = -10.0;
-    if (iReceive >= 2.0) {
+    if ((flags & 2) != 0) {
         for (int i = 0; i < 4; ++i) {
             if (i >= uWaterCount) break;
             vec4 b = uWaterBox[i];
@@ -183,8 +192,24 @@ uniform vec3 uCameraPos;
 in float vWater;
 uniform vec3 uWaterColour;   // of the water nearest the camera
 #endif
+#ifdef FT_NEAR_FADE
+flat in float vFade;
+uniform vec2 uNearFade;  // metres from the camera: gone nearer than x, whole from y
+// A 4 x 4 ordered dither: a screen door that opens pixel by pixel as the mesh comes nearer,
+// cheaper than blending and needing no sorting.
+const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0,
+                                    9.0, 15.0, 7.0, 13.0, 5.0);
+#endif
 out vec4 fragColour;
 void main() {
+#ifdef FT_NEAR_FADE
+    if (vFade > 0.5) {
+        float keep = clamp((length(vEye) - uNearFade.x) / max(uNearFade.y - uNearFade.x, 0.001),
+                           0.0, 1.0);
+        ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
+        if (keep * 16.0 < kDither[cell.y * 4 + cell.x] + 0.5) discard;
+    }
+#endif
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
     float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;
     vec3 base = vColour;

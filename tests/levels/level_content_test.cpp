@@ -1,14 +1,18 @@
 // The level pieces of the gameplay scene sit where they can work: a component that reacts to a
 // trigger entry on a trigger volume, one that reacts to a contact on a solid collider, the
-// pickup counter on a body; and every one of the game's trigger components is used somewhere.
+// pickup counter on a body; and every one of the game's trigger components is used somewhere;
+// the scenery the chase camera passes through fades near it and the fields' ground looks like soil.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
+#include "engine/render/components.h"
 #include "engine/terrain/terrain.h"
 #include "game/level_results.h"
 #include "game/play_scene_code.h"
@@ -143,6 +147,55 @@ TEST(LevelContent, TheGeneratorsGroundIsTheEnginesGround) {
         EXPECT_NEAR(hit->point.y, h, 0.15f) << "the collider's ground differs";
     }
     EXPECT_GT(highest - lowest, 2.0f) << "the points must include hills, not only flat fields";
+}
+
+// What the chase camera drives over or through thins out near its lens instead of filling the
+// picture: every ring and its marker, every plant of the fields. And the fields' ground reads
+// as soil or stubble: a muted colour, not a saturated yellow.
+TEST(LevelContent, WhatTheCameraDrivesThroughFadesAndFieldsAreSoil) {
+    levels_test::LevelSession scene(0, 0, "level_looks", 0.02f);
+    engine::Engine& e = scene.engine;
+    auto fades = [](const engine::Object& o) {
+        auto* m = o.getComponent<engine::MeshRenderer>();
+        return m && m->fadeNear;
+    };
+    std::vector<const engine::Object*> rings;
+    std::function<void(const engine::Object&)> findRings = [&](const engine::Object& o) {
+        if (o.getComponent<game::ring1>()) rings.push_back(&o);
+        for (auto& child : o.children())
+            findRings(*child);
+    };
+    for (auto& root : e.scenes().active()->roots())
+        findRings(*root);
+    ASSERT_GT(rings.size(), 40u);
+    for (const engine::Object* r : rings) {
+        SCOPED_TRACE(r->path());
+        EXPECT_TRUE(fades(*r));
+        const auto* yellow = r->getComponent<game::ring1>()->Yellow;
+        ASSERT_NE(yellow, nullptr);
+        EXPECT_TRUE(fades(*yellow));
+    }
+    engine::Object* fields = e.find("Fields");
+    ASSERT_NE(fields, nullptr);
+    int plants = 0;
+    for (auto& field : fields->children())
+        for (auto& part : field->children()) {
+            SCOPED_TRACE(part->path());
+            auto* m = part->getComponent<engine::MeshRenderer>();
+            ASSERT_NE(m, nullptr);
+            if (part->name() != "Soil") {
+                if (part->name().rfind("Crop", 0) == 0) {
+                    ++plants;
+                    EXPECT_TRUE(m->fadeNear);
+                }
+                continue;
+            }
+            EXPECT_FALSE(m->ground.empty());
+            const engine::Colour c = m->colour;
+            const float chroma = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+            EXPECT_LT(chroma, 0.35f) << "a field's ground is a muted soil colour";
+        }
+    EXPECT_GT(plants, 100);
 }
 
 }  // namespace

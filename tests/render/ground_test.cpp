@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 TEST(GroundKinds, NamesRoundTripAndUnknownOnesAreRefused) {
-    ASSERT_EQ(groundKindNames().size(), 8u);
+    ASSERT_EQ(groundKindNames().size(), 9u);
     for (std::size_t i = 0; i < groundKindNames().size(); ++i) {
         const std::string& name = groundKindNames()[i];
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 // What the ground, the shadows and the water look like, judged by properties of the pixels a
 // real GL context draws: detail in a patch of ground, the width of a shadow's edge, water that
-// hides what lies under it and meets its bank with a shore. Runs where a display exists
+// hides what lies under it and meets its bank with a shore, scenery that thins out in front
+// of a chase camera. Runs where a display exists
 // (under xvfb-run on machines without a screen); skipped otherwise.
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(LooksGL, GroundOfEveryKindHasDetailUpClose) {
     EXPECT_LE(plain.distinctColours(100, 40, 220, 140), 4u) << "a plain mesh is one flat colour";
 
     for (const char* kind :
-         {"grass", "soil", "furrows", "road", "gravel", "asphalt", "sand", "rock"}) {
+         {"grass", "soil", "furrows", "road", "gravel", "asphalt", "sand", "rock", "stubble"}) {
         SCOPED_TRACE(kind);
         ground->ground = kind;
         const Picture p = draw();
@@ -252,6 +253,60 @@ TEST_F(LooksGL, WaterMeetsItsBankWithAShoreAndShowsFromBelow) {
     const Picture up = draw();
     const unsigned char* c = up.at(kW / 2, kH / 2);
     EXPECT_GT(c[2], c[0] + 30) << "the surface seen from below is water";
+}
+
+// A passed ring's marker lies on the ground where the ring stood; a chase camera (8 m behind,
+// 3.3 m up, as in play) that has just driven over it sees its near side as a wide yellow band
+// across the bottom of the picture. Marked to fade, it thins out within the camera's fade
+// distance, while the vehicle and a marker ahead of it are drawn whole.
+TEST_F(LooksGL, SceneryRightInFrontOfTheCameraFadesOut) {
+    sun({55, 30, 0});
+    Object* eye = engine.createObject("Camera");
+    eye->transform().setLocalPosition({0, 3.3f, -8});
+    eye->transform().setLocalEulerAngles({14, 0, 0});
+    auto* lens = add<Camera>(eye);
+    lens->fadeDistance = 7.25f;  // what the chase camera sets in its standard view
+    mesh("Ground", "plane", {0, 0, 0}, {80, 1, 80}, {0.35f, 0.55f, 0.3f, 1})->castShadows = false;
+    MeshRenderer* vehicle = mesh("Vehicle", "box", {0, 1, 0}, {2, 2, 3.5f}, {0.8f, 0.1f, 0.1f, 1});
+    auto marker = [&](const char* name, float x, float z) {
+        MeshRenderer* m = mesh(name, "ring", {x, 0.2f, z}, {5, 5, 5}, {1, 0.82f, 0.12f, 1});
+        m->object().transform().setLocalEulerAngles({90, 0, 0});
+        m->material = "emissive";
+        m->castShadows = false;
+        return m;
+    };
+    MeshRenderer* under = marker("Passed", 0, -5.0f);
+    MeshRenderer* ahead = marker("Ahead", 5, 6);
+    auto yellow = [](const Picture& p, int y0, int y1) {
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const unsigned char* c = p.at(x, y);
+                n += c[0] > 190 && c[1] > 150 && c[2] < 110;
+            }
+        return static_cast<double>(n) / (static_cast<double>(y1 - y0) * kW);
+    };
+    auto red = [](const Picture& p) {
+        const unsigned char* c = p.at(kW / 2, kH / 2 + 8);
+        return c[0] > 120 && c[1] < 60 && c[2] < 60;
+    };
+    // The lower third holds the passed marker, the rest the one ahead, beside the vehicle.
+    const Picture plain = draw();
+    ASSERT_GT(yellow(plain, kH * 2 / 3, kH), 0.15) << "the set-up shows the band";
+    const double aheadPlain = yellow(plain, 0, kH * 2 / 3);
+    ASSERT_GT(aheadPlain, 0.01);
+    EXPECT_TRUE(red(plain));
+
+    under->fadeNear = ahead->fadeNear = true;
+    const Picture faded = draw();
+    EXPECT_LT(yellow(faded, kH * 2 / 3, kH), 0.03) << "the passed marker is gone from the view";
+    EXPECT_NEAR(yellow(faded, 0, kH * 2 / 3), aheadPlain, 0.002) << "the one ahead is whole";
+    EXPECT_TRUE(red(faded)) << "the vehicle is drawn";
+
+    // A camera without a fade distance (a menu's, a top view) draws them whole.
+    lens->fadeDistance = 0;
+    EXPECT_NEAR(yellow(draw(), kH * 2 / 3, kH), yellow(plain, kH * 2 / 3, kH), 0.002);
+    (void)vehicle;
 }
 
 }  // namespace

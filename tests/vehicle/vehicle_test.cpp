@@ -282,6 +282,33 @@ TEST_F(TrackTest, FollowersTakeTheStoredVehicleAndTheCameraCyclesViews) {
     EXPECT_GT(glm::dot(glm::normalize(toCar), cam->transform().forward()), 0.8f);
 }
 
+// Scenery marked to fade thins out between the lens and the vehicle in every view, never as
+// far out as the vehicle itself, and closer in when a wall pulls the camera in.
+TEST_F(TrackTest, ChaseCameraFadesSceneryShortOfTheVehicle) {
+    load(0);
+    auto* follow = engine.findPath("/MainCamera")->getComponent<vehicle::FollowCamera>();
+    auto* lens = engine.findPath("/MainCamera")->getComponent<engine::Camera>();
+    ASSERT_NE(lens, nullptr);
+    for (int view = 0; view < 3; ++view) {
+        SCOPED_TRACE(view);
+        follow->view = view;
+        seconds(2);
+        const float toCar =
+            glm::length(car->transform().position() - follow->transform().position());
+        EXPECT_GT(lens->fadeDistance, toCar * 0.5f);
+        EXPECT_LT(lens->fadeDistance * engine::Camera::kFadeGoneShare, toCar - 2.0f)
+            << "what stands beside the vehicle is never faded out";
+        EXPECT_LT(lens->fadeDistance, toCar - 0.5f);
+    }
+    follow->view = 1;
+    seconds(2);
+    const float open = lens->fadeDistance;
+    car->transform().setPosition({-14, 0.4f, 9});
+    car->transform().setRotation(engine::Quat{1, 0, 0, 0});
+    seconds(3);
+    EXPECT_LT(lens->fadeDistance, open - 1.0f) << "pulled in before the barn";
+}
+
 TEST_F(TrackTest, ChaseCameraStaysOnTheNearSideOfAWall) {
     load(0);
     // Backed up to the barn: the camera's place would be inside it.

@@ -34,9 +34,10 @@ def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=
     return o
 
 
-def mesh(name, colour=None, material=None, shadows=None, ground=None):
+def mesh(name, colour=None, material=None, shadows=None, ground=None, fade=False):
     """A MeshRenderer; `ground` marks a mesh that lies as ground ("grass", "soil", "furrows",
-    "road", "gravel", "asphalt", "sand", "rock"), drawn with that ground's detail."""
+    "road", "gravel", "asphalt", "sand", "rock", "stubble"), drawn with that ground's detail;
+    `fade` marks scenery that thins out near the follow camera instead of filling its view."""
     c = {"type": "MeshRenderer", "mesh": name}
     if colour is not None:
         c["colour"] = colour
@@ -46,6 +47,8 @@ def mesh(name, colour=None, material=None, shadows=None, ground=None):
         c["castShadows"] = shadows
     if ground is not None:
         c["ground"] = ground
+    if fade:
+        c["fadeNear"] = True
     return c
 
 

@@ -4,7 +4,7 @@ import math
 
 # name: (x0, z0, x1, z1, ground colour, crop mesh, crop colour)
 FIELDS = {
-    "WheatField": (-140, 48, -62, 126, "#c9a94a", "wheat", "#e6c34a"),
+    "WheatField": (-140, 48, -62, 126, "#a68c58", "wheat", "#e6c34a"),
     "VegField": (-140, -32, -62, 32, "#6b4a2e", "crops", "#57a83a"),
     "SunflowerField": (-140, -128, -62, -56, "#6d5533", "sunflower", None),
     "PloughField": (50, 52, 130, 132, "#7a5533", None, None),

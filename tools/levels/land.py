@@ -14,7 +14,7 @@ def field_objects():
     out = []
     for name, (x0, z0, x1, z1, colour, crop, crop_colour) in FIELDS.items():
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-        soil = "furrows" if name == "PloughField" else "soil"
+        soil = {"PloughField": "furrows", "WheatField": "stubble"}.get(name, "soil")
         kids = [obj("Soil", [0, 0.03, 0], scale=[x1 - x0, 1, z1 - z0],
                     comps=[mesh("plane", colour, None, False, soil)])]
         if name == "PloughField":
@@ -25,7 +25,8 @@ def field_objects():
                                 comps=[mesh("box", "#5e3f25", None, False)]))
         for n, xx, zz in crop_points(name):
             s = 2.2 if crop == "sunflower" else (1.6 if crop == "wheat" else 1.3)
-            c = [mesh(crop, crop_colour, None, False)] if crop_colour else [mesh(crop)]
+            c = [mesh(crop, crop_colour, None, False, fade=True) if crop_colour
+                 else mesh(crop, fade=True)]
             if crop == "sunflower":
                 # Taller than the near view's camera: it rises over their heads.
                 c.append({"type": "SeeOver", "radius": 0.95, "height": 2.25})

@@ -12,15 +12,15 @@ from .terrain import ground
 # and are sized by their instance's scale; colliders scale with them.
 
 FARM_TEMPLATES = {
-    "Tree": {"components": [mesh("tree"),
+    "Tree": {"components": [mesh("tree", fade=True),
                             {"type": "CylinderCollider", "radius": 0.06, "height": 1,
                              "center": [0, 0.5, 0]}]},
-    "Pine": {"components": [mesh("pine"),
+    "Pine": {"components": [mesh("pine", fade=True),
                             {"type": "CylinderCollider", "radius": 0.06, "height": 1,
                              "center": [0, 0.5, 0]}]},
-    "Bush": {"components": [mesh("sphere", "#4f8a34")]},
-    "Rock": {"components": [mesh("rock"), box_col((0.8, 0.8, 0.8), (0, 0.4, 0))]},
-    "FenceRun": {"components": [mesh("fence"), box_col((1, 1, 0.12), (0, 0.5, 0))]},
+    "Bush": {"components": [mesh("sphere", "#4f8a34", fade=True)]},
+    "Rock": {"components": [mesh("rock", fade=True), box_col((0.8, 0.8, 0.8), (0, 0.4, 0))]},
+    "FenceRun": {"components": [mesh("fence", fade=True), box_col((1, 1, 0.12), (0, 0.5, 0))]},
     "Barn": {"components": [mesh("barn"), box_col((1, 1, 1), (0, 0.5, 0))]},
     # A walled building: body, gable roof (a box turned 45 degrees about its length) and one
     # collider for the body.
@@ -30,13 +30,13 @@ FARM_TEMPLATES = {
                    "components": [mesh("box", "#e9dcc0")]},
                   {"name": "Roof", "position": [0, 1.0, 0], "rotation": [0, 0, 45],
                    "scale": [0.78, 0.78, 1.06], "components": [mesh("box", "#9c3b2b")]}]},
-    "Crate": {"components": [mesh("box", "#a97842"), box_col()]},
-    "Barrel": {"components": [mesh("cylinder", "#2f6db5"),
+    "Crate": {"components": [mesh("box", "#a97842", fade=True), box_col()]},
+    "Barrel": {"components": [mesh("cylinder", "#2f6db5", fade=True),
                               {"type": "CylinderCollider", "radius": 0.5, "height": 1}]},
-    "Post": {"components": [mesh("cylinder", "#7b5a3a"),
+    "Post": {"components": [mesh("cylinder", "#7b5a3a", fade=True),
                             {"type": "CylinderCollider", "radius": 0.5, "height": 1}]},
     "Sheaf": {"tag": "Coins",
-              "components": [mesh("wheat", "#ffd84a", "emissive"),
+              "components": [mesh("wheat", "#ffd84a", "emissive", fade=True),
                              {"type": "SphereCollider", "radius": 1.0, "center": [0, 0.8, 0],
                               "isTrigger": True}]},
     "Waypoint": {},
@@ -46,7 +46,7 @@ FARM_TEMPLATES = {
 # What a worked strip of field looks like, per field task: the tile its ground is laid with, the
 # tile's colour, and for spraying the colour the treated crop takes.
 WORKED_LOOKS = {"ploughed": ("furrows", "#4a2c18"), "sprayed": ("wet-soil", "#7c9a44"),
-                "watered": ("wet-soil", "#4d3626"), "cut": ("stubble", "#cfb66e")}
+                "watered": ("wet-soil", "#4d3626"), "cut": ("stubble", "#b89f63")}
 SPRAYED_CROP = "#9fc25a"
 WORKED_WIDTH = 7.0
 WORKED_TILE = 4.0  # metres of strip a tile covers, at most
@@ -109,7 +109,7 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first, work=None):
     also carries the work on the strip it ends; that component comes first, as the ring
     switches itself off as it is passed."""
     ring = obj(name, [pos[0], pos[1] + 3.0, pos[2]], [0, yaw, 0], 6.0,
-               comps=[mesh("ring", "#36c3ff", "emissive"),
+               comps=[mesh("ring", "#36c3ff", "emissive", fade=True),
                       box_col((0.9, 0.9, 0.5), trigger=True)] + ([work] if work else []) + [
                       {"type": "ring1", "Yellow": "../" + name + "Yellow",
                        "Next": [nxt] if nxt else [],
@@ -117,7 +117,7 @@ def ring_objects(name, pos, yaw, nxt, prev_yellow, first, work=None):
                active=first)
     # Lying on the ground where the ring stood: it marks progress without blocking the view.
     yellow = obj(name + "Yellow", [pos[0], pos[1] + 0.2, pos[2]], [90, yaw, 0], 5.0,
-                 comps=[mesh("ring", "#ffd21f", "emissive", False)], active=False)
+                 comps=[mesh("ring", "#ffd21f", "emissive", False, fade=True)], active=False)
     return ring, yellow
 
 
