@@ -119,7 +119,7 @@ void Renderer::listCasters(const Camera& main, const Mat4& light) {
         d.use = d.far && distance > kShadowDetailDistance ? d.far : d.mesh;
         d.sortKey = 0;
         visible.push_back(&d);
-        casters.push_back({i, d.owner, d.part, d.use, d.mesh->centre, d.mesh->half, d.model});
+        casters.push_back({d.owner, d.part, d.use, d.mesh->centre, d.mesh->half, d.model});
     }
 }
 

@@ -56,31 +56,30 @@ std::optional<Renderer::PixelRect> ShadowMap::changed(bool reusable) {
         holding_ = reusable;
         return std::nullopt;
     }
-    // Both lists follow the frame's opaque items: walk them side by side.
+    // Casters are matched by which they are (renderer and piece), not by their place in the
+    // frame's list: one that comes or goes (a worked strip's new tile, a wheat patch coming
+    // near enough to cast) moves every later one along, and matching by place would redraw
+    // the whole map for it.
+    heldIndex_.clear();
+    for (std::size_t i = 0; i < held_.size(); ++i)
+        heldIndex_.emplace(CasterKey{held_[i].owner, held_[i].part}, i);
+    matched_.assign(held_.size(), false);
     Renderer::PixelRect dirty;
-    std::size_t i = 0, j = 0;
-    while (i < held_.size() || j < casters_.size()) {
-        const ShadowCaster* was = i < held_.size() ? &held_[i] : nullptr;
-        const ShadowCaster* is = j < casters_.size() ? &casters_[j] : nullptr;
-        if (was && is && was->order == is->order) {
-            if (was->owner != is->owner || was->part != is->part) {
-                keep();
-                return std::nullopt;  // the scene's items changed under the same places
-            }
-            if (was->mesh != is->mesh || was->model != is->model) {
-                dirty.add(texelsOf(*was));
-                dirty.add(texelsOf(*is));
-            }
-            ++i;
-            ++j;
-        } else if (was && (!is || was->order < is->order)) {
-            dirty.add(texelsOf(*was));  // gone from the pass
-            ++i;
-        } else {
-            dirty.add(texelsOf(*is));  // new to the pass
-            ++j;
+    for (const ShadowCaster& is : casters_) {
+        const auto it = heldIndex_.find(CasterKey{is.owner, is.part});
+        if (it == heldIndex_.end() || matched_[it->second]) {
+            dirty.add(texelsOf(is));  // new to the pass
+            continue;
+        }
+        matched_[it->second] = true;
+        const ShadowCaster& was = held_[it->second];
+        if (was.mesh != is.mesh || was.model != is.model) {
+            dirty.add(texelsOf(was));
+            dirty.add(texelsOf(is));
         }
     }
+    for (std::size_t i = 0; i < held_.size(); ++i)
+        if (!matched_[i]) dirty.add(texelsOf(held_[i]));  // gone from the pass
     keep();
     // Redrawing most of the map in pieces costs more than drawing it whole.
     if (dirty.area() > static_cast<long>(size_) * size_ / 2) return std::nullopt;

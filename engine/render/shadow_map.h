@@ -2,7 +2,10 @@
 // stands for a view (around the main camera, snapped to whole texels so edges do not crawl).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -20,12 +23,23 @@ struct GpuMesh;
 
 // One caster as a shadow pass drew it.
 struct ShadowCaster {
-    std::size_t order = 0;  // its place in the frame's opaque items
-    const void* owner = nullptr;
+    const void* owner = nullptr;  // with `part`, which caster it is from frame to frame
     int part = 0;
     const GpuMesh* mesh = nullptr;        // the copy it cast with
     Vec3 centre{0, 0, 0}, half{0, 0, 0};  // its full mesh's local box
     Mat4 model{1};
+};
+
+struct CasterKey {
+    const void* owner;
+    int part;
+    bool operator==(const CasterKey&) const = default;
+};
+struct CasterKeyHash {
+    std::size_t operator()(const CasterKey& k) const {
+        return std::hash<const void*>{}(k.owner) ^
+               (static_cast<std::size_t>(k.part) * 0x9e3779b97f4a7c15ull);
+    }
 };
 
 class ShadowMap {
@@ -50,7 +64,7 @@ public:
     const Mat4& lightViewProj() const { return lightViewProj_; }
     void setLightViewProj(const Mat4& m) { lightViewProj_ = m; }
 
-    // The casters of this frame's pass, in the order of the frame's opaque items.
+    // The casters of this frame's pass.
     std::vector<ShadowCaster>& casters() { return casters_; }
     // What of the map the casters just listed change against what it holds: the texels
     // around every caster that moved, came or went (empty: nothing), or nullopt when the map
@@ -69,6 +83,9 @@ private:
     gl::Framebuffer framebuffer_;
     Mat4 lightViewProj_{1};
     std::vector<ShadowCaster> casters_, held_;
+    // Scratch of changed(): the held casters by owner and part, and which were matched.
+    std::unordered_map<CasterKey, std::size_t, CasterKeyHash> heldIndex_;
+    std::vector<bool> matched_;
     Mat4 heldLight_{0};
     bool holding_ = false;
 };

@@ -427,5 +427,21 @@ TEST_F(PartialRedrawGL, FullFramesKeepTheShadowMapAndRedrawOnlyAroundWhatMoved) 
     EXPECT_LE(differing(kept, whole, 2), 0) << "the kept map shades as one drawn whole";
 }
 
+// A caster that goes (or comes) redraws only its own texels, though every caster after it
+// in the frame's list moves up a place (a worked strip's tiles come as it is worked).
+TEST_F(PartialRedrawGL, FullFramesRedrawOnlyWhereACasterWent) {
+    renderer->setPartialRedraw(false);
+    step(0);
+    draw();
+    ASSERT_GE(renderer->stats().shadowInstances, 5);
+    draw();
+    ASSERT_EQ(renderer->stats().shadowInstances, 0);
+    engine.find("Left")->setActive(false);
+    draw();
+    EXPECT_GE(renderer->stats().shadowInstances, 1) << "the ground under its shadow";
+    EXPECT_LE(renderer->stats().shadowInstances, 2)
+        << "only what reaches the left box's texels, not the boxes after it";
+}
+
 }  // namespace
 }  // namespace engine
