@@ -45,7 +45,7 @@ FARM_TEMPLATES = {
 
 # What a worked strip of field looks like, per field task: the tile its ground is laid with, the
 # tile's colour, and for spraying the colour the treated crop takes.
-WORKED_LOOKS = {"ploughed": ("furrows", "#4a2c18"), "sprayed": ("wet-soil", "#7c9a44"),
+WORKED_LOOKS = {"ploughed": ("furrows", "#4a2c18"), "sprayed": ("wet-soil", "#78764a"),
                 "watered": ("wet-soil", "#4d3626"), "cut": ("stubble", "#b89f63")}
 SPRAYED_CROP = "#9fc25a"
 WORKED_WIDTH = 7.0
