@@ -2,15 +2,18 @@
 // no button, label or readout may meet an ad banner that is shown in that state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ad_scenario.h"
 #include "app/game.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/render/font.h"
 #include "engine/scenario/scenario.h"
 #include "engine/ui/ui.h"
 #include "sdk/ad_platform.h"
@@ -177,6 +180,90 @@ std::string smallOnAPhone(const std::vector<engine::UIItem>& items, std::size_t 
     return out.str();
 }
 
+const engine::FontAtlas& font() {
+    static const engine::FontAtlas atlas;  // baking takes a moment: once for the run
+    return atlas;
+}
+
+// Where a label's text is drawn: broken at line breaks, wrapped at spaces to its rect's width
+// (a word wider than that stays whole), the block centred in the rect's height and each line
+// placed by the alignment; the widest line gives the block's width.
+engine::Rect inkRect(const engine::Text& t, const engine::UIItem& it) {
+    const engine::FontAtlas& f = font();
+    const float size = t.fontSize * it.scale;
+    auto width = [&](std::string_view s) { return f.measure(s, size, t.bold); };
+    float w = 0;
+    int lines = 0;
+    std::string_view rest = t.text;
+    for (;;) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view para = rest.substr(0, end);
+        do {  // the drawing's greedy wrap
+            std::size_t cut = para.size();
+            if (width(para) > it.rect.w)
+                for (std::size_t sp = para.find(' '); sp != std::string_view::npos;
+                     sp = para.find(' ', sp + 1)) {
+                    if (width(para.substr(0, sp)) > it.rect.w) break;
+                    cut = sp;
+                }
+            w = std::max(w, width(para.substr(0, cut)));
+            ++lines;
+            para = cut < para.size() ? para.substr(cut + 1) : std::string_view{};
+        } while (!para.empty());
+        if (end == rest.size()) break;
+        rest = rest.substr(end + 1);
+    }
+    const float k = size / engine::FontAtlas::kBakeSize;
+    const float h = (f.ascent(t.bold) + f.descent(t.bold)) * k +
+                    f.lineHeight(t.bold) * k * static_cast<float>(lines - 1);
+    const float x = t.align == engine::Text::Align::Left    ? it.rect.x
+                    : t.align == engine::Text::Align::Right ? it.rect.x + it.rect.w - w
+                                                            : it.rect.x + (it.rect.w - w) / 2;
+    return {x, it.rect.y + (it.rect.h - h) / 2, w, h};
+}
+
+bool inside(const engine::Rect& in, const engine::Rect& out, float margin) {
+    return in.x >= out.x + margin - 0.5f && in.y >= out.y + margin - 0.5f &&
+           in.x + in.w <= out.x + out.w - margin + 0.5f &&
+           in.y + in.h <= out.y + out.h - margin + 0.5f;
+}
+
+// Text a player can read whole: no word runs past its label, no button's caption is drawn
+// over its icon, and none spills out of the panel it sits on (past its outline).
+std::string textSpoilt(const std::vector<engine::UIItem>& items, std::size_t first) {
+    std::ostringstream out;
+    auto itemOf = [&](const engine::Object* o) -> const engine::UIItem* {
+        for (const engine::UIItem& it : items)
+            if (it.object == o) return &it;
+        return nullptr;
+    };
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        auto* t = it.object->getComponent<engine::Text>();
+        if (!t || !t->live() || t->text.empty() || underOverlay(*it.object)) continue;
+        const engine::Rect ink = inkRect(*t, it);
+        const std::string name = it.object->path() + " \"" + t->text + "\"";
+        if (ink.w > it.rect.w + 0.5f)
+            out << "\n  " << name << " is " << ink.w << " px wide in " << it.rect.w;
+        for (const engine::UIItem& other : items) {
+            auto* img = other.object->getComponent<engine::Image>();
+            if (other.object != it.object && other.object->parent() == it.object->parent() &&
+                it.object->parent()->getComponent<engine::Button>() && img && img->live() &&
+                !img->icon.empty() && meets(ink, other.rect))
+                out << "\n  " << name << " meets the icon " << other.object->path();
+        }
+        for (const engine::Object* p = it.object->parent(); p; p = p->parent()) {
+            auto* img = p->getComponent<engine::Image>();
+            if (!img || !img->live() || p->getComponent<engine::Button>()) continue;
+            const engine::UIItem* panel = itemOf(p);
+            if (panel && !inside(ink, panel->rect, img->outlineWidth * panel->scale))
+                out << "\n  " << name << " spills out of " << p->path();
+            break;
+        }
+    }
+    return out.str();
+}
+
 class BannersClear : public testing::Test {
 protected:
     BannersClear() {
@@ -229,6 +316,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             EXPECT_GT(checked, 0);
             EXPECT_EQ(problems.str(), "");
             EXPECT_EQ(hintInTheWay(items, s), "");
+            EXPECT_EQ(textSpoilt(items, firstShown(items, s)), "");
             // Every state's buttons and text are checked at 844 x 390 too.
             if (std::string(s.name) == "phone 19.5:9") {
                 EXPECT_EQ(smallOnAPhone(items, firstShown(items, s), s), "");
