@@ -64,10 +64,12 @@ def cleared_card_lines():
 
 def reveal_catcher():
     """Over the whole cleared card while its stars and coins come in: the tap that finishes
-    them lands here, not on the button under the finger."""
+    them lands here, not on the button under the finger, and so does back (Escape, a phone's
+    back), which would otherwise leave the card unread."""
     return obj("SkipReveal", active=False, comps=[
         rect((0, 0), (0, 0), (0, 0), (0, 0), (1, 1)), image("#00000000"),
-        {"type": "Button", "onClick": [RESULTS + "FinishReveal"], "pressedTint": [1, 1, 1, 1]}])
+        {"type": "Button", "onClick": [RESULTS + "FinishReveal"], "pressedTint": [1, 1, 1, 1]},
+        {"type": "BackAction", "onBack": [RESULTS + "FinishReveal"], "layer": 2}])
 
 
 CLEAR_CARD_BUTTONS_TOP = 352  # the cleared card's first button, under its lines

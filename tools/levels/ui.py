@@ -118,6 +118,7 @@ def card(name, title, icon, colour, buttons, h=400, back=None):
 def outcome_canvases():
     out = []
     top = CLEAR_CARD_BUTTONS_TOP
+    # Back on a result card goes where its Levels button goes, as a phone player expects.
     # Buttons 84 units tall: 44 dp on a 390-dp-tall phone, a fingertip. Two or three to a row
     # where a card would otherwise grow taller than a phone's room between the banners.
     clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
@@ -127,7 +128,7 @@ def outcome_canvases():
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("RestartButton", (186, top), (170, 84), "Restart", [GM + "Restart"],
                "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
-        reveal_catcher()], h=top + 100)
+        reveal_catcher()], h=top + 100, back=[GM + "level_selection"])
     pause = card("PausePanel", "Paused", "pause", "#2f7fc1", [
         button("ResumeButton", (0, 104), (380, 84), "Resume", [GM + "Resume"], "#3aa655",
                "play", anchor=(0.5, 0), pivot=(0.5, 0)),
@@ -148,7 +149,8 @@ def outcome_canvases():
         button("LevelsButton", (-98, 254), (184, 84), "Levels", [GM + "level_selection"],
                "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("MenuButton", (98, 254), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
-               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354)
+               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354,
+                  back=[GM + "level_selection"])
     # The moment that failed the level (a splash, a crash) is seen first: the card comes in a
     # second later, as the screen darkens.
     failed["components"].append({"type": "DelayedShow", "target": "Card", "dim": ".",
