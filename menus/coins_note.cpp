@@ -6,7 +6,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
-#include "game/progress.h"
 
 namespace menus {
 
@@ -31,7 +30,8 @@ void CoinsNote::tell(int missing) {
 }
 
 void CoinsNote::show(int missing) {
-    if (noteText) noteText->text = "Need " + game::groupedNumber(missing) + " more coins";
+    // Plain digits, as the price on the BUY button and the coin counter show them.
+    if (noteText) noteText->text = "Need " + std::to_string(missing) + " more coins";
     if (notePanel) notePanel->setActive(true);
     if (clickSound) clickSound->Play();
     left_ = seconds;
