@@ -18,7 +18,7 @@ constexpr std::array<Vec4, 9> kPatterns = {
     Vec4(0.40f, 0.08f, 0.00f, 0.00f),  // grass: blades over a little unevenness
     // Soil: clods, with a fine grain over them; stronger, their cracks read as dried mud.
     Vec4(0.08f, 0.42f, 0.00f, 0.10f),
-    Vec4(0.00f, 0.35f, 0.85f, 0.00f),  // furrows: ridges and clods
+    Vec4(0.00f, 0.30f, 0.62f, 0.00f),  // furrows: ridges and clods
     Vec4(0.00f, 0.35f, 0.00f, 0.30f),  // dirt road: packed soil with stones
     Vec4(0.00f, 0.10f, 0.00f, 0.55f),  // gravel: pebbles
     Vec4(0.00f, 0.00f, 0.00f, 0.22f),  // asphalt: fine grit

@@ -7,7 +7,7 @@ FIELDS = {
     "WheatField": (-140, 48, -62, 126, "#a68c58", "wheat", "#e6c34a"),
     "VegField": (-140, -32, -62, 32, "#6b4a2e", "crops", "#57a83a"),
     "SunflowerField": (-140, -128, -62, -56, "#6d5533", "sunflower", None),
-    "PloughField": (50, 52, 130, 132, "#7a5533", None, None),
+    "PloughField": (50, 52, 130, 132, "#6f5237", None, None),
     "MaizeField": (52, -132, 136, -56, "#6a4a2c", "crops", "#9bbd3a"),
 }
 
