@@ -1,9 +1,12 @@
 // Every screen and state of the game, laid out on desktop and phone screens of three shapes:
 // no button, label or readout may meet an ad banner that is shown in that state.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -264,6 +267,34 @@ std::string textSpoilt(const std::vector<engine::UIItem>& items, std::size_t fir
     return out.str();
 }
 
+// One action, one icon, wherever its button is (the garage's and the level's steering
+// modes, a card's Levels and Menu): captioned buttons whose click calls the same operation
+// wear the same icon. `seen` holds each operation's first icon and where it was.
+struct IconOf {
+    std::string icon, where;
+};
+void sameIconsForSameActions(const std::vector<engine::UIItem>& items, std::size_t first,
+                             std::map<std::string, IconOf>& seen, std::set<std::string>& out) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+        engine::Object& o = *items[i].object;
+        auto* b = o.getComponent<engine::Button>();
+        const engine::Object* iconObject = o.find("Icon");
+        auto* img = iconObject ? iconObject->getComponent<engine::Image>() : nullptr;
+        const bool captioned = o.find("Caption") || o.find("Label");  // not a bare X
+        if (!b || !b->live() || !img || img->icon.empty() || !captioned || underOverlay(o))
+            continue;
+        for (const std::string& call : b->onClick) {  // "TARGET TYPE.OPERATION [ARG]"
+            const std::size_t dot = call.find('.', call.find(' ') + 1);
+            const std::string op = call.substr(dot + 1, call.find(' ', dot) - dot - 1);
+            if (dot == std::string::npos || op == "playButtonClickSound") continue;
+            auto [it, fresh] = seen.try_emplace(op, IconOf{img->icon, o.path()});
+            if (!fresh && it->second.icon != img->icon)
+                out.insert(o.path() + " (" + op + ") wears \"" + img->icon + "\", " +
+                           it->second.where + " \"" + it->second.icon + "\"");
+        }
+    }
+}
+
 class BannersClear : public testing::Test {
 protected:
     BannersClear() {
@@ -284,6 +315,8 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
     engine::Engine& engine = session->engine();
     engine::ScenarioRunner runner(engine, session->files());
     app::addAdScenarioCommands(runner);
+    std::map<std::string, IconOf> icons;
+    std::set<std::string> iconClashes;
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
         ASSERT_EQ(runner.runText(state.lines, state.name), 0);
@@ -317,6 +350,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             EXPECT_EQ(problems.str(), "");
             EXPECT_EQ(hintInTheWay(items, s), "");
             EXPECT_EQ(textSpoilt(items, firstShown(items, s)), "");
+            sameIconsForSameActions(items, firstShown(items, s), icons, iconClashes);
             // Every state's buttons and text are checked at 844 x 390 too.
             if (std::string(s.name) == "phone 19.5:9") {
                 EXPECT_EQ(smallOnAPhone(items, firstShown(items, s), s), "");
@@ -325,6 +359,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
         engine.input().setScreenSize({1280, 720});
         engine.ui().setDensity(1);
     }
+    EXPECT_THAT(iconClashes, testing::IsEmpty());
 }
 
 }  // namespace

@@ -119,13 +119,15 @@ def outcome_canvases():
     out = []
     top = CLEAR_CARD_BUTTONS_TOP
     # Back on a result card goes where its Levels button goes, as a phone player expects.
+    # Levels is one screen back (the back chevron, as on the menus' back buttons); Menu goes
+    # home.
     # Buttons 84 units tall: 44 dp on a 390-dp-tall phone, a fingertip. Two or three to a row
     # where a card would otherwise grow taller than a phone's room between the banners.
     clear = card("LevelClearPanel", "Level Cleared", "trophy", "#2e9e4f", cleared_card_lines() + [
         button("NextButton", (-186, top), (170, 84), "Next", [RESULTS + "NextLevel"],
                "#3aa655", "play", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("LevelsButton", (0, top), (170, 84), "Levels", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0)),
+               "#2f7fc1", "back", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("RestartButton", (186, top), (170, 84), "Restart", [GM + "Restart"],
                "#d98c1f", "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         reveal_catcher()], h=top + 100, back=[GM + "level_selection"])
@@ -135,9 +137,9 @@ def outcome_canvases():
         button("RestartButton", (-98, 198), (184, 84), "Restart", [GM + "Restart"], "#d98c1f",
                "restart", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("LevelsButton", (98, 198), (184, 84), "Levels", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+               "#2f7fc1", "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("MenuButton", (-98, 292), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
-               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+               "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("SettingsButton", (98, 292), (184, 84), "Settings", [GM + "Setting"], "#4d6070",
                "settings", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=392,
                  back=[GM + "Resume"])
@@ -147,9 +149,9 @@ def outcome_canvases():
         button("RetryButton", (0, 160), (380, 84), "Retry", [GM + "Retry"], "#d98c1f",
                "restart", anchor=(0.5, 0), pivot=(0.5, 0)),
         button("LevelsButton", (-98, 254), (184, 84), "Levels", [GM + "level_selection"],
-               "#2f7fc1", "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
+               "#2f7fc1", "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24),
         button("MenuButton", (98, 254), (184, 84), "Menu", [GIC + "MainMenu"], "#6c5a9e",
-               "back", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354,
+               "home", anchor=(0.5, 0), pivot=(0.5, 0), font=24)], h=354,
                   back=[GM + "level_selection"])
     # The moment that failed the level (a splash, a crash) is seen first: the card comes in a
     # second later, as the screen darkens.
