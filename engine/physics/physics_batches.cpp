@@ -82,14 +82,20 @@ void PhysicsSystem::Impl::placeStill(std::unique_ptr<Body> body) {
         addBody(std::move(body));
         return;
     }
-    Batch*& open = openCells[cellOf(c, kBatchCell)];
-    if (!open || open->children.size() + b.solids.size() > kBatchChildren) {
-        batches.push_back(std::make_unique<Batch>());
-        open = batches.back().get();
-        open->slot = batches.size() - 1;
-        madeBatches.push_back(open);
+    // The next body most likely stands beside this one: its cell is asked of the map only when
+    // it changes.
+    const std::uint64_t cell = cellOf(c, kBatchCell);
+    if (!lastCellBatch || cell != lastCell) {
+        lastCell = cell;
+        lastCellBatch = openCells[cell];
     }
-    Batch& batch = *open;
+    if (!lastCellBatch || lastCellBatch->children.size() + b.solids.size() > kBatchChildren) {
+        batches.push_back(std::make_unique<Batch>());
+        lastCellBatch = openCells[cell] = batches.back().get();
+        lastCellBatch->slot = batches.size() - 1;
+        madeBatches.push_back(lastCellBatch);
+    }
+    Batch& batch = *lastCellBatch;
     for (std::size_t k = 0; k < b.solids.size(); ++k) {
         ColRec& s = *b.solids[k];
         s.batch = &batch;
@@ -105,6 +111,7 @@ void PhysicsSystem::Impl::placeStill(std::unique_ptr<Body> body) {
 // The load is built: the new batches' trees grow and their objects go into the world.
 void PhysicsSystem::Impl::finishBatches() {
     openCells.clear();
+    lastCellBatch = nullptr;
     for (Batch* batch : madeBatches) {
         batch->compound.growTree();
         batch->fresh = stepSync;

@@ -221,12 +221,12 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
         removeBody(old);
     }
     RigidBody* rb = key->destroyed() ? nullptr : liveBodyOn(*key);
-    std::vector<Collider*> mine;
-    for (Collider* c : k.colliders)
-        if (c->live()) mine.push_back(c);
+    mine.clear();
+    for (const KeyCollider& kc : k.colliders)
+        if (kc.c->live()) mine.push_back(kc);
     // In registration order, whatever order the keys were assigned in, so runs match.
     std::sort(mine.begin(), mine.end(),
-              [this](Collider* a, Collider* b) { return findReg(a)->id < findReg(b)->id; });
+              [](const KeyCollider& a, const KeyCollider& b) { return a.id < b.id; });
     if (!rb && mine.empty()) {
         if (k.unused()) keys.erase(key);
         return;
@@ -248,8 +248,8 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
     btTransform frame = frameOf(*key, b.com);
     btTransform inv = frame.inverse();
 
-    for (Collider* c : mine)
-        addColliderRecord(b, c, inv);
+    for (const KeyCollider& kc : mine)
+        addColliderRecord(b, kc, inv);
 
     if (!rb && batching && !b.solids.empty()) {
         k.body = &b;
@@ -273,10 +273,12 @@ void PhysicsSystem::Impl::rebuild(Object* key) {
 }
 
 // One collider's record in the body: a ghost for a trigger, a child of the compound otherwise.
-void PhysicsSystem::Impl::addColliderRecord(Body& b, Collider* c, const btTransform& inv) {
+void PhysicsSystem::Impl::addColliderRecord(Body& b, const KeyCollider& kc,
+                                            const btTransform& inv) {
+    Collider* c = kc.c;
     auto rec = std::make_unique<ColRec>();
     rec->c = c;
-    rec->id = findReg(c)->id;
+    rec->id = kc.id;
     rec->body = &b;
     rec->layer = c->layer;
     btTransform pose = colliderWorld(*c);

@@ -15,13 +15,13 @@ PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
     if (r.key == key) return key ? keyRecOf(key) : nullptr;
     if (r.key)
         if (auto it = keys.find(r.key); it != keys.end()) {
-            std::erase(it->second.colliders, r.c);
+            std::erase_if(it->second.colliders, [&](const KeyCollider& kc) { return kc.c == r.c; });
             if (it->second.unused()) keys.erase(it);
         }
     r.key = key;
     if (!key) return nullptr;
     KeyRec& k = keys[key];
-    k.colliders.push_back(r.c);
+    k.colliders.push_back({r.c, r.id});
     return &k;
 }
 
@@ -106,8 +106,8 @@ void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
         if (b->rb == &rb) {
             b->rb = nullptr;
             markKey(b->key);
-            const auto& mine = b->keyRec->colliders;
-            dirtyColliders.insert(dirtyColliders.end(), mine.begin(), mine.end());
+            for (const KeyCollider& kc : b->keyRec->colliders)
+                dirtyColliders.push_back(kc.c);
         }
 }
 

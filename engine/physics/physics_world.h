@@ -160,8 +160,12 @@ struct PhysicsSystem::Impl {
     // registration order, its body, its body's id (kept through rebuilds, so a contact of a
     // rebuilt body goes on rather than starting again) and whether it waits for a rebuild.
     // One map for all of it: a load of a hundred thousand looks each key up once, not in four.
+    struct KeyCollider {
+        Collider* c;
+        std::uint64_t id;  // its registration's
+    };
     struct KeyRec {
-        std::vector<Collider*> colliders;
+        std::vector<KeyCollider> colliders;
         Body* body = nullptr;
         std::uint64_t id = 0;
         bool dirty = false;
@@ -236,6 +240,9 @@ struct PhysicsSystem::Impl {
         btVector3 lo, hi;
     };
     std::vector<Placed> placing;
+    std::uint64_t lastCell = 0;  // the cell placeStill filled last (loads come row by row)
+    Batch* lastCellBatch = nullptr;
+    std::vector<KeyCollider> mine;  // rebuild's live colliders of the key
     std::vector<Batch*> changedBatches;
     std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
@@ -308,7 +315,7 @@ struct PhysicsSystem::Impl {
     static btTransform colliderWorld(const Collider& c);
     std::unique_ptr<btCollisionShape> makeShape(ColRec& rec, const Collider& c, bool dynamic);
     void rebuild(Object* key);
-    void addColliderRecord(Body& b, Collider* c, const btTransform& inv);
+    void addColliderRecord(Body& b, const KeyCollider& kc, const btTransform& inv);
     void buildFixed(Body& b, const btTransform& frame);
     void buildRigid(Body& b, const btTransform& frame);
 
