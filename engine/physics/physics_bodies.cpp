@@ -34,6 +34,7 @@ void PhysicsSystem::Impl::sync() {
         for (Collider* c : list) {
             Reg* r = findReg(c);
             if (!r) continue;  // gone since it was marked
+            r->pending = false;
             markKey(r->key);
             if (KeyRec* k = setKey(*r, c->live() ? resolveKey(*c) : nullptr)) markKey(*k, r->key);
         }

@@ -64,10 +64,17 @@ void PhysicsSystem::Impl::markKey(KeyRec& k, Object* key) {
     dirtyKeys.push_back(key);
 }
 
+void PhysicsSystem::Impl::markCollider(Reg& r) {
+    if (r.pending) return;
+    r.pending = true;
+    dirtyColliders.push_back(r.c);
+}
+
 void PhysicsSystem::Impl::colliderChanged(Collider& c) {
-    if (regAt.try_emplace(&c, regs.size()).second) regs.push_back({&c, nextId++, nullptr});
+    auto [at, fresh] = regAt.try_emplace(&c, regs.size());
+    if (fresh) regs.push_back({&c, nextId++, nullptr});
     c.system_ = &owner;
-    dirtyColliders.push_back(&c);
+    markCollider(regs[at->second]);
 }
 
 void PhysicsSystem::Impl::colliderGone(Collider& c) {
@@ -88,7 +95,7 @@ void PhysicsSystem::Impl::rigidBodyChanged(RigidBody& rb) {
     collectRegsUnder(rb.object(), at);
     std::sort(at.begin(), at.end());
     for (std::size_t i : at)
-        dirtyColliders.push_back(regs[i].c);
+        markCollider(regs[i]);
 }
 
 void PhysicsSystem::Impl::collectRegsUnder(const Object& o, std::vector<std::size_t>& at) {

@@ -154,6 +154,8 @@ struct PhysicsSystem::Impl {
         Collider* c;
         std::uint64_t id;
         Object* key;
+        bool pending = false;  // in dirtyColliders: a load's colliders are marked once, not
+                               // again by the first step's rescan
     };
 
     // What the world knows of a key object (one whose body colliders form): its colliders in
@@ -272,6 +274,7 @@ struct PhysicsSystem::Impl {
     KeyRec* setKey(Reg& r, Object* key);
     void dropReg(Collider& c);
     void compactRegs();
+    void markCollider(Reg& r);
     void markKey(Object* key);
     void markKey(KeyRec& k, Object* key);
     void colliderChanged(Collider& c);
