@@ -20,24 +20,32 @@ bool PhysicsSystem::Impl::batchable(const Body& b) {
     return true;
 }
 
-void BatchShape::addChild(const btTransform& t, btCollisionShape* shape, const btVector3& lo,
-                          const btVector3& hi) {
-    addChildShape(t, shape);
-    boxes_.push_back(btDbvtVolume::FromMM(lo, hi));
-}
-
 void BatchShape::growTree() {
+    if (m_dynamicAabbTree) return;
     m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
     std::vector<std::pair<std::uint64_t, int>> order;
-    order.reserve(boxes_.size());
+    order.reserve(static_cast<std::size_t>(m_children.size()));
     for (int i = 0; i < m_children.size(); ++i)
         order.emplace_back(scramble(static_cast<std::uint64_t>(i)), i);
     std::sort(order.begin(), order.end());
-    for (auto [rank, i] : order)
-        m_children[i].m_node =
-            m_dynamicAabbTree->insert(boxes_[static_cast<std::size_t>(i)],
-                                      reinterpret_cast<void*>(static_cast<std::size_t>(i)));
-    boxes_ = {};
+    for (auto [rank, i] : order) {
+        btCompoundShapeChild& child = m_children[i];
+        btVector3 lo, hi;
+        child.m_childShape->getAabb(child.m_transform, lo, hi);
+        child.m_node = m_dynamicAabbTree->insert(
+            btDbvtVolume::FromMM(lo, hi), reinterpret_cast<void*>(static_cast<std::size_t>(i)));
+    }
+}
+
+btBroadphasePair* PairCallback::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    PhysicsSystem::Impl::needTree(static_cast<const btCollisionObject*>(a->m_clientObject));
+    PhysicsSystem::Impl::needTree(static_cast<const btCollisionObject*>(b->m_clientObject));
+    return btGhostPairCallback::addOverlappingPair(a, b);
+}
+
+void PhysicsSystem::Impl::needTree(const btCollisionObject* o) {
+    if (o->getUserIndex() == kBatchTag)
+        static_cast<Batch*>(o->getUserPointer())->compound.growTree();
 }
 
 namespace {
@@ -100,7 +108,7 @@ void PhysicsSystem::Impl::placeStill(std::unique_ptr<Body> body) {
         ColRec& s = *b.solids[k];
         s.batch = &batch;
         s.child = batch.compound.getNumChildShapes();
-        batch.compound.addChild(placing[k].pose, s.shape.get(), placing[k].lo, placing[k].hi);
+        batch.compound.addChildShape(placing[k].pose, s.shape.get());
         batch.children.push_back(&s);
     }
     b.batch = &batch;
@@ -108,12 +116,11 @@ void PhysicsSystem::Impl::placeStill(std::unique_ptr<Body> body) {
     batch.members.push_back(std::move(body));
 }
 
-// The load is built: the new batches' trees grow and their objects go into the world.
+// The load is built: the new batches' objects go into the world.
 void PhysicsSystem::Impl::finishBatches() {
     openCells.clear();
     lastCellBatch = nullptr;
     for (Batch* batch : madeBatches) {
-        batch->compound.growTree();
         batch->fresh = stepSync;
         btCollisionObject& o = batch->object;
         o.setCollisionShape(&batch->compound);
@@ -254,6 +261,7 @@ std::vector<const PhysicsSystem::Impl::ColRec*> PhysicsSystem::Impl::batchChildr
             found.push_back(batch.children[static_cast<std::size_t>(leaf->dataAsInt)]);
         }
     } cb(batch);
+    needTree(&batch.object);
     const btDbvt* tree = batch.compound.getDynamicAabbTree();
     tree->collideTV(tree->m_root, btDbvtVolume::FromMM(lo, hi), cb);
     std::sort(cb.found.begin(), cb.found.end(),

@@ -8,7 +8,10 @@ namespace engine {
 
 bool PhysicsSystem::Impl::queried(const btCollisionObject* o, bool triggers, const Object* ignore) {
     if (o->getUserIndex() == kTriggerTag) return triggers;
-    if (o->getUserIndex() == kBatchTag) return true;  // its members are told apart per hit
+    if (o->getUserIndex() == kBatchTag) {  // its members are told apart per hit
+        needTree(o);
+        return true;
+    }
     if (o->getUserIndex() != kBodyTag) return false;
     return static_cast<const Body*>(o->getUserPointer())->key != ignore;
 }

@@ -19,6 +19,7 @@ public:
                 auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
                 if (o == self) return false;
                 if (o->getUserIndex() != kBodyTag && o->getUserIndex() != kBatchTag) return false;
+                needTree(o);
                 return ClosestRayResultCallback::needsCollision(p);
             }
         } cb(from, to, self_);

@@ -65,18 +65,22 @@ public:
     }
 };
 
-// A batch's compound (PhysicsSystem::Impl::Batch). Its children come one by one in load
-// order; its tree over them grows once all are in, in a scrambled order (grown in the order
-// they stand in, a row, it would be a ladder), from boxes kept aside meanwhile.
+// A batch's compound (PhysicsSystem::Impl::Batch). Its tree over its children grows the first
+// time something comes near (a body or volume in the broadphase, a query), not at the load:
+// most cells of a large scene are never met by anything moving, and the load then pays for
+// no tree at all. It grows in a scrambled order: in the order children stand in (a row) it
+// would be a ladder.
 class BatchShape final : public btCompoundShape {
 public:
     BatchShape() : btCompoundShape(false) {}
-    void addChild(const btTransform& t, btCollisionShape* shape, const btVector3& lo,
-                  const btVector3& hi);
     void growTree();
+};
 
-private:
-    std::vector<btDbvtVolume> boxes_;
+// Bullet tells this of every new broadphase pair (the ghost objects keep their overlap lists
+// by it): a batch in one grows its tree before the pair's first test.
+class PairCallback final : public btGhostPairCallback {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
 };
 
 struct PhysicsSystem::Impl {
@@ -216,7 +220,7 @@ struct PhysicsSystem::Impl {
     btDefaultCollisionConfiguration config{poolSizes()};
     BodyDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btGhostPairCallback ghostCallback;
+    PairCallback ghostCallback;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
@@ -301,6 +305,8 @@ struct PhysicsSystem::Impl {
     // ---- batches of still bodies (physics_batches.cpp) -------------------------------------
 
     static bool batchable(const Body& b);
+    // Grows the tree of the batch `o` is, if it is one and has none yet.
+    static void needTree(const btCollisionObject* o);
     void placeStill(std::unique_ptr<Body> body);
     void finishBatches();
     void leaveBatch(Body& b);
