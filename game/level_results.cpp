@@ -196,7 +196,8 @@ void LevelResults::showCleared(bool paid) {
         starsFor(left, at(twoStars, level, limit * 0.3f), at(threeStars, level, limit * 0.5f));
     earnedStars = clearStars(timeStars, task_);
     newBest = recordClear(store, level, limit - left, earnedStars);
-    setText(timeLeftText, "Time left " + clockText(left));
+    // Both lines speak of time taken, so a best below this run's time reads as better.
+    setText(timeLeftText, "Time " + clockText(limit - left) + " (" + clockText(left) + " left)");
     setText(missedText, missedWords(task_));
     setText(bestTimeText, "Best " + clockText(readRecord(store, level).bestTime));
     setActive(newBestMark, newBest);

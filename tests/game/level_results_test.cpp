@@ -205,11 +205,13 @@ TEST_F(ClearedCard, TimeLeftIsTheClocksLastFigure) {
     frames(1);
     ASSERT_TRUE(controller->LevelClearPanel->activeSelf());
     const std::string clock = controller->RemainingTime->text;
-    EXPECT_EQ(results->timeLeftText->text, "Time left " + clock);
+    const float limit = controller->time.at(1);
+    const float taken = game::readRecord(engine.store(), 1).bestTime;
+    EXPECT_EQ(results->timeLeftText->text,
+              "Time " + game::clockText(taken) + " (" + clock + " left)");
     frames(5);
     EXPECT_EQ(controller->RemainingTime->text, clock) << "the clock stands while the card shows";
-    const float limit = controller->time.at(1);
-    EXPECT_EQ(game::clockText(limit - game::readRecord(engine.store(), 1).bestTime), clock);
+    EXPECT_EQ(game::clockText(limit - taken), clock);
 }
 
 // The player need not wait for the stars and coins: any press shows them all at once, and the
