@@ -21,6 +21,7 @@
 #include "engine/render/resolution_scale.h"
 #include "engine/render/shaders.h"
 #include "engine/render/shadow_map.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 
@@ -227,7 +228,11 @@ void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
     if (planner_->background() != Background::Restore) gl_.clear({0.05f, 0.06f, 0.08f, 1});
 
     drawCameras(engine, view, redrawAll);
-    if (scene) compositeScene(*scene, screen);
+    // Where a texel of the scaled picture is no larger than a density-independent pixel (a
+    // phone at pixel ratio 3, the scale at a third or more), the nearest texel looks as
+    // sharp as a filtered one and costs a software rasteriser a third as much over the
+    // whole screen.
+    if (scene) compositeScene(*scene, screen, scale_->value() * engine.ui().density() >= 1);
     frame_.sceneFbo = 0;
 
     drawUI(screen);

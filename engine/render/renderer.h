@@ -245,7 +245,8 @@ private:
     RenderTexture& cameraTarget(int w, int h);
     // The offscreen target the cameras draw into at a scale below 1, one kept per size.
     RenderTexture& sceneTarget(int w, int h);
-    void compositeScene(RenderTexture& scene, Vec2 screen);
+    // `blocky`: stretched by the nearest texel (see drawFrame).
+    void compositeScene(RenderTexture& scene, Vec2 screen, bool blocky);
 
     Options options_;
     // Every state switch of the passes goes through here; forgotten when a frame starts.

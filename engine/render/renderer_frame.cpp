@@ -50,7 +50,7 @@ RenderTexture& Renderer::cameraTarget(int w, int h) {
     return pooledTarget(cameraTargets_, w, h, 4);
 }
 
-void Renderer::compositeScene(RenderTexture& scene, Vec2 screen) {
+void Renderer::compositeScene(RenderTexture& scene, Vec2 screen, bool blocky) {
     gl_.bindFramebuffer(0);
     gl_.setViewport({0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
     gl_.setScissor(std::nullopt);
@@ -58,7 +58,10 @@ void Renderer::compositeScene(RenderTexture& scene, Vec2 screen) {
     gl_.useProgram(*programs_.copy);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene.glColourTexture());
+    if (blocky) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     drawFullscreen();
+    // Post passes read the target filtered.
+    if (blocky) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 float Renderer::resolutionScale() const {

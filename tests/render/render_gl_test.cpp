@@ -200,6 +200,37 @@ TEST_F(RenderGL, AScaledPictureShowsTheSameSceneWithTheUiAtFullResolution) {
     }
 }
 
+// At a phone's pixel ratio a texel of the scaled picture is no larger than a density-
+// independent pixel, and the picture is stretched by the nearest texel: at half scale every
+// pair of pixels shows one texel. At ratio 1 it is filtered, so pixels between texels blend.
+TEST_F(RenderGL, AtAPhonesPixelRatioTheScaledPictureStretchesByTheNearestTexel) {
+    scene();
+    Object* box = engine.createObject("Box");
+    box->transform().setLocalPosition({2, 1.5f, 8});
+    box->transform().setLocalScale({3, 3, 3});
+    add<MeshRenderer>(box)->colour = {0.9f, 0.1f, 0.1f, 1};
+    renderer->setResolutionScale(0.5f);
+    // Pixel pairs (2k, 2k + 1) of the rows across the box that differ.
+    auto splitPairs = [&](const std::vector<unsigned char>& px) {
+        int split = 0;
+        for (int y = kH / 2; y < kH / 2 + 20; y += 2)
+            for (int x = 0; x + 1 < kW; x += 2) {
+                const Pixel a = at(px, x, y), b = at(px, x + 1, y);
+                split += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        return split;
+    };
+    for (float density : {1.0f, 3.0f}) {
+        SCOPED_TRACE(density);
+        engine.ui().setDensity(density);
+        const int split = splitPairs(draw());
+        if (density >= 2)
+            EXPECT_EQ(split, 0) << "each texel two pixels wide";
+        else
+            EXPECT_GT(split, 10) << "filtered between texels";
+    }
+}
+
 // The automatic scale steps down while frames cost more than the budget, never below half,
 // and back up to full when there is room; idle frames do not count.
 TEST_F(RenderGL, TheAutomaticScaleFollowsTheFrameCostWithinItsBounds) {
