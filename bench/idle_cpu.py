@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+import xvfb
+
 CLOCK = os.sysconf("SC_CLK_TCK")
 
 
@@ -35,13 +37,6 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK
-
-
-def free_display():
-    for n in range(120, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return f":{n}"
-    sys.exit("idle_cpu: no free X display number")
 
 
 def game_binary(path):
@@ -92,44 +87,38 @@ def main():
     a = ap.parse_args()
     binaries = [game_binary(b) for b in a.builds]
 
-    xvfb = None
-    display = a.display
-    if not display:
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten",
-                                 "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-    env = dict(os.environ, DISPLAY=display, FT_FRAME_STATS="1")
-    env.pop("WAYLAND_DISPLAY", None)
     data = tempfile.mkdtemp(prefix="ft-idle-cpu-")
     with open(os.path.join(data, "prefs.json"), "w") as f:
         json.dump({"version": 1, "ints": {}, "floats": {}, "strings": {}}, f)
     results = {b: [] for b in a.builds}
     try:
-        for r in range(a.rounds):
-            for build, binary in zip(a.builds, binaries):
-                game, server, stats = one_run(binary, a.scene, a.settle, a.seconds, env, data,
-                                              xvfb.pid if xvfb else None)
-                results[build].append((game, server))
-                extra = f", X server {server:.1f} %" if server is not None else ""
-                if stats:
-                    extra += (f", {stats.get('drawn', 0):.0f} drawn frames, "
-                              f"{stats.get('pixels', 0) / 1000:.0f}k pixels a drawn frame")
-                print(f"round {r + 1} {build}: {a.scene} {game:.1f} % of a core{extra}",
-                      flush=True)
-        for build in a.builds:
-            games = [g for g, _ in results[build]]
-            line = (f"{build}: {a.scene} median {statistics.median(games):.1f} % "
-                    f"({min(games):.1f}-{max(games):.1f})")
-            servers = [s for _, s in results[build] if s is not None]
-            if servers:
-                line += f", X server median {statistics.median(servers):.1f} %"
-            print(line)
+        with xvfb.display(a.display, start=not a.display) as (display, server_pid):
+            env = dict(os.environ, DISPLAY=display, FT_FRAME_STATS="1")
+            env.pop("WAYLAND_DISPLAY", None)
+            measure(a, binaries, env, data, server_pid, results)
     finally:
         shutil.rmtree(data, ignore_errors=True)
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+
+
+def measure(a, binaries, env, data, server_pid, results):
+    for r in range(a.rounds):
+        for build, binary in zip(a.builds, binaries):
+            game, server, stats = one_run(binary, a.scene, a.settle, a.seconds, env, data,
+                                          server_pid)
+            results[build].append((game, server))
+            extra = f", X server {server:.1f} %" if server is not None else ""
+            if stats:
+                extra += (f", {stats.get('drawn', 0):.0f} drawn frames, "
+                          f"{stats.get('pixels', 0) / 1000:.0f}k pixels a drawn frame")
+            print(f"round {r + 1} {build}: {a.scene} {game:.1f} % of a core{extra}", flush=True)
+    for build in a.builds:
+        games = [g for g, _ in results[build]]
+        line = (f"{build}: {a.scene} median {statistics.median(games):.1f} % "
+                f"({min(games):.1f}-{max(games):.1f})")
+        servers = [s for _, s in results[build] if s is not None]
+        if servers:
+            line += f", X server median {statistics.median(servers):.1f} %"
+        print(line)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@ Medians and ranges are printed, with the game's ratio to the best peer's median.
 """
 
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -36,6 +37,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import xvfb
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -205,9 +208,8 @@ def main():
             continue
         games[name] = argv
 
-    xvfb = subprocess.Popen(["Xvfb", a.display, "-screen", "0", "1280x720x24", "-nolisten",
-                             "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    server = contextlib.ExitStack()
+    server.enter_context(xvfb.display(a.display))
     tmp = tempfile.mkdtemp(prefix="ft-startup-peers-")
     results = {name: ([], []) for name in games}
     try:
@@ -235,8 +237,7 @@ def main():
                 print(f"round {r + 1} {name}: window {window and round(window)} ms, drawn "
                       f"{drawn and round(drawn)} ms", flush=True)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        server.close()
         shutil.rmtree(tmp, ignore_errors=True)
 
     best = {}

@@ -27,6 +27,7 @@ FT_FRAME_STATS=1 (app/game.cpp).
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -36,6 +37,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import xvfb
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -278,16 +281,8 @@ def main():
     if (a.breakdown or a.against) and not a.only:
         only = set()
 
-    xvfb = None
-    display = a.display
-    if not display:
-        # A display number no other server holds (other runs may share the machine).
-        display = next(f":{n}" for n in range(97, 400)
-                       if not os.path.exists(f"/tmp/.X{n}-lock")
-                       and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten",
-                                 "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+    server = contextlib.ExitStack()
+    display, _ = server.enter_context(xvfb.display(a.display, start=not a.display))
     env = dict(os.environ, DISPLAY=display, FT_FRAME_STATS="1")
     env.pop("WAYLAND_DISPLAY", None)
     tmp = tempfile.mkdtemp(prefix="ft-window-bench-")
@@ -338,9 +333,7 @@ def main():
             print(f"size: stripped binary {b:.2f} MiB + content {c:.2f} MiB = {b + c:.2f} MiB")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+        server.close()
 
 
 if __name__ == "__main__":

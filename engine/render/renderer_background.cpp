@@ -115,19 +115,10 @@ void Renderer::drawOverBackgroundIn(const Camera& cam, const Mat4& viewProj,
         gl_.bindFramebuffer(frame_.sceneFbo);
         gl_.setViewport({view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0});
         gl_.setScissor(GlState::Box{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0});
-        // Cull by the part of the view drawn: its clip space stretched to the cube.
-        const float vw = static_cast<float>(view.x1 - view.x0);
-        const float vh = static_cast<float>(view.y1 - view.y0);
-        const float nx0 = 2.0f * (rect.x0 - view.x0) / vw - 1,
-                    nx1 = 2.0f * (rect.x1 - view.x0) / vw - 1;
-        const float ny0 = 2.0f * (rect.y0 - view.y0) / vh - 1,
-                    ny1 = 2.0f * (rect.y1 - view.y0) / vh - 1;
-        Mat4& adjust = frame_.cullAdjust;
-        adjust = Mat4(1);
-        adjust[0][0] = 2 / (nx1 - nx0);
-        adjust[3][0] = -(nx1 + nx0) / (nx1 - nx0);
-        adjust[1][1] = 2 / (ny1 - ny0);
-        adjust[3][1] = -(ny1 + ny0) / (ny1 - ny0);
+        // Cull by the part of the view drawn.
+        frame_.cullAdjust =
+            render_detail::clipToPart(view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0,
+                                      rect.x0, rect.y0, rect.x1, rect.y1);
         frame_.only = only;
         drawOpaque(viewProj, eye);
     }

@@ -65,6 +65,19 @@ struct DrawItem {
     bool fadeNear = false;   // dithers out near the camera (MeshRenderer::fadeNear)
 };
 
+// The clip-space stretch that maps the part [x0, x1) x [y0, y1) of a view at (vx, vy) of size
+// vw x vh (pixels) to the whole cube, so culling by it keeps only what that part can show.
+inline Mat4 clipToPart(int vx, int vy, int vw, int vh, int x0, int y0, int x1, int y1) {
+    const float nx0 = 2.0f * (x0 - vx) / vw - 1, nx1 = 2.0f * (x1 - vx) / vw - 1;
+    const float ny0 = 2.0f * (y0 - vy) / vh - 1, ny1 = 2.0f * (y1 - vy) / vh - 1;
+    Mat4 m(1);
+    m[0][0] = 2 / (nx1 - nx0);
+    m[3][0] = -(nx1 + nx0) / (nx1 - nx0);
+    m[1][1] = 2 / (ny1 - ny0);
+    m[3][1] = -(ny1 + ny0) / (ny1 - ny0);
+    return m;
+}
+
 // FNV-1a over the bytes of plain values: the signatures that tell whether a picture changed.
 struct Fnv {
     std::size_t h = static_cast<std::size_t>(1469598103934665603ull);  // cut to 32 bits in wasm

@@ -217,15 +217,9 @@ void Renderer::drawCamera(Engine& engine, Camera& cam, Vec2 screen) {
         if (frame_.partial) {
             area = area.clipped(planner_->dirty());
             if (area.empty()) return;
-            // Cull by the part of the view being redrawn: its clip space stretched to the cube.
-            const float nx0 = 2.0f * (area.x0 - glX) / w - 1, nx1 = 2.0f * (area.x1 - glX) / w - 1;
-            const float ny0 = 2.0f * (area.y0 - glY) / h - 1, ny1 = 2.0f * (area.y1 - glY) / h - 1;
-            Mat4& adjust = frame_.cullAdjust;
-            adjust = Mat4(1);
-            adjust[0][0] = 2 / (nx1 - nx0);
-            adjust[3][0] = -(nx1 + nx0) / (nx1 - nx0);
-            adjust[1][1] = 2 / (ny1 - ny0);
-            adjust[3][1] = -(ny1 + ny0) / (ny1 - ny0);
+            // Cull by the part of the view being redrawn.
+            frame_.cullAdjust =
+                render_detail::clipToPart(glX, glY, w, h, area.x0, area.y0, area.x1, area.y1);
         }
         gl_.setScissor(GlState::Box{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0});
     }
