@@ -2,10 +2,12 @@
 // display exists (run them under xvfb-run on machines without a screen).
 #pragma once
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -41,7 +43,11 @@ protected:
         options.resizable = false;
         options.mapFirst = mapFirst;
         window = std::make_unique<Window>(options);
-        Renderer::Options o = rendererOptions();
+        remakeRenderer(rendererOptions());
+    }
+    // A new renderer with `o` in place of the old one.
+    void remakeRenderer(Renderer::Options o) {
+        renderer.reset();
         o.autoScale = Renderer::Options::AutoScale::Off;  // pictures must not depend on speed
         renderer = std::make_unique<Renderer>(o);
     }
@@ -54,6 +60,26 @@ protected:
     template <class T>
     T* add(Object* o) {
         return static_cast<T*>(o->addComponent(componentInfo<T>()));
+    }
+    MeshRenderer* mesh(const char* name, const char* shape, Vec3 at, Vec3 scale, Colour c) {
+        Object* o = engine.createObject(name);
+        o->transform().setLocalPosition(at);
+        o->transform().setLocalScale(scale);
+        auto* mr = add<MeshRenderer>(o);
+        mr->mesh = shape;
+        mr->colour = c;
+        return mr;
+    }
+    // One frame drawn whole (nothing kept from the frames before), read back as RGBA rows.
+    std::vector<unsigned char> drawWhole() {
+        window->pump(engine);
+        engine.input().setScreenSize({kW, kH});
+        renderer->invalidate();
+        renderer->draw(engine);
+        std::vector<unsigned char> px(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        window->swap();
+        return px;
     }
 };
 

@@ -25,15 +25,6 @@ namespace {
 
 class LooksGL : public test::DrawingTest {
 protected:
-    MeshRenderer* mesh(const char* name, const char* shape, Vec3 at, Vec3 scale, Colour c) {
-        Object* o = engine.createObject(name);
-        o->transform().setLocalPosition(at);
-        o->transform().setLocalScale(scale);
-        auto* mr = add<MeshRenderer>(o);
-        mr->mesh = shape;
-        mr->colour = c;
-        return mr;
-    }
     void sun(Vec3 euler) {
         Object* s = engine.createObject("Sun");
         s->transform().setLocalEulerAngles(euler);
@@ -69,16 +60,7 @@ protected:
             return seen.size();
         }
     };
-    Picture draw() {
-        window->pump(engine);
-        engine.input().setScreenSize({kW, kH});
-        renderer->invalidate();
-        renderer->draw(engine);
-        Picture p{std::vector<unsigned char>(kW * kH * 4)};
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, p.px.data());
-        window->swap();
-        return p;
-    }
+    Picture draw() { return Picture{drawWhole()}; }
 };
 
 // Close up, ground of every kind shows many shades where a plain mesh of the same colour is

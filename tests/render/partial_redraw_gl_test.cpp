@@ -188,12 +188,10 @@ TEST_F(PartialRedrawGL, PartialFramesOverTheStillBackgroundDrawOnlyTheMoverAndIt
         long instances = 0;
     };
     auto play = [&](bool background, bool inWindow) {
-        renderer.reset();
         Renderer::Options o;
-        o.autoScale = Renderer::Options::AutoScale::Off;
         o.keepBackground = background;
         o.windowKeepsPicture = inWindow;
-        renderer = std::make_unique<Renderer>(o);
+        remakeRenderer(o);
         Run r;
         for (int i = 0; i < 4; ++i) {
             step(i);
@@ -416,12 +414,10 @@ TEST_F(PartialRedrawGL, FullFramesKeepTheShadowMapAndRedrawOnlyAroundWhatMoved) 
     draw();
     EXPECT_EQ(renderer->stats().shadowInstances, 0) << "nothing moved: the map is kept as it is";
 
-    renderer.reset();
     Renderer::Options o;
-    o.autoScale = Renderer::Options::AutoScale::Off;
     o.partialRedraw = false;
     o.reuseShadows = false;
-    renderer = std::make_unique<Renderer>(o);
+    remakeRenderer(o);
     const auto whole = draw();
     EXPECT_EQ(renderer->stats().shadowInstances, full);
     EXPECT_LE(differing(kept, whole, 2), 0) << "the kept map shades as one drawn whole";

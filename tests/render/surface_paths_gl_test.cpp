@@ -21,15 +21,7 @@ namespace {
 
 class SurfacePathsGL : public test::DrawingTest {
 public:
-    MeshRenderer* mesh(const char* shape, Vec3 at, Vec3 scale, Colour c) {
-        Object* o = engine.createObject(shape);
-        o->transform().setLocalPosition(at);
-        o->transform().setLocalScale(scale);
-        auto* mr = add<MeshRenderer>(o);
-        mr->mesh = shape;
-        mr->colour = c;
-        return mr;
-    }
+    using test::DrawingTest::mesh;
     // A small lit room's worth of boxes on a floor, all nearer than the fog's start.
     void build() {
         Object* sun = engine.createObject("Sun");
@@ -42,20 +34,11 @@ public:
         cam->transform().setLocalPosition({0, 3, -6});
         cam->transform().setLocalEulerAngles({15, 0, 0});
         add<Camera>(cam);
-        floor = mesh("plane", {0, 0, 2}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1});
-        mesh("box", {-1, 0.6f, 1}, {1.2f, 1.2f, 1.2f}, {0.8f, 0.2f, 0.1f, 1});
-        mesh("cylinder", {1.5f, 0.5f, 2}, {1, 1, 1}, {0.2f, 0.4f, 0.8f, 1});
+        floor = mesh("plane", "plane", {0, 0, 2}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1});
+        mesh("box", "box", {-1, 0.6f, 1}, {1.2f, 1.2f, 1.2f}, {0.8f, 0.2f, 0.1f, 1});
+        mesh("cylinder", "cylinder", {1.5f, 0.5f, 2}, {1, 1, 1}, {0.2f, 0.4f, 0.8f, 1});
     }
-    std::vector<unsigned char> draw() {
-        window->pump(engine);
-        engine.input().setScreenSize({kW, kH});
-        renderer->invalidate();
-        renderer->draw(engine);
-        std::vector<unsigned char> px(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window->swap();
-        return px;
-    }
+    std::vector<unsigned char> draw() { return drawWhole(); }
     MeshRenderer* floor = nullptr;
 };
 
@@ -75,11 +58,9 @@ TEST_P(SurfacePathsDrawAsEveryPath, TheSamePicture) {
     build();
     GetParam().add(*this);
     const auto lean = draw();
-    renderer.reset();
     Renderer::Options o;
-    o.autoScale = Renderer::Options::AutoScale::Off;
     o.leanSurfaces = false;
-    renderer = std::make_unique<Renderer>(o);
+    remakeRenderer(o);
     const auto every = draw();
     long differing = 0, lit = 0;
     for (std::size_t i = 0; i < lean.size(); i += 4) {
@@ -100,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its far side in the fog, most of it clear: only fog shows it.
         Scene{"AWallInTheFog",
               [](SurfacePathsGL& t) {
-                  t.mesh("box", {0, 4, 45}, {60, 8, 1}, {0.9f, 0.9f, 0.9f, 1});
+                  t.mesh("box", "box", {0, 4, 45}, {60, 8, 1}, {0.9f, 0.9f, 0.9f, 1});
               }},
         Scene{"GroundWithDetail", [](SurfacePathsGL& t) { t.floor->ground = "gravel"; }},
         // One run of the floor's mesh from under the camera to past the soft shadows' and the
@@ -109,21 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
               [](SurfacePathsGL& t) {
                   t.floor->ground = "gravel";
                   for (float z : {30.0f, 55.0f, 80.0f})
-                      t.mesh("plane", {0, 0, z}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1})->ground =
-                          "gravel";
+                      t.mesh("plane", "plane", {0, 0, z}, {12, 1, 12}, {0.5f, 0.5f, 0.45f, 1})
+                          ->ground = "gravel";
               }},
         // Centred far beyond the detail's distance, reaching in to a few metres: what counts
         // is its nearest point.
         Scene{"AWideFieldReachingNear",
               [](SurfacePathsGL& t) {
-                  t.mesh("plane", {0, -0.02f, 72}, {140, 1, 130}, {0.45f, 0.5f, 0.3f, 1})->ground =
-                      "grass";
+                  t.mesh("plane", "plane", {0, -0.02f, 72}, {140, 1, 130}, {0.45f, 0.5f, 0.3f, 1})
+                      ->ground = "grass";
               }},
         // A pool in the floor: the shore darkens and foams round it.
         Scene{"AShore",
               [](SurfacePathsGL& t) {
-                  t.mesh("plane", {0, 0.05f, 4}, {3, 1, 3}, {0.2f, 0.4f, 0.5f, 1})->material =
-                      "water";
+                  t.mesh("plane", "plane", {0, 0.05f, 4}, {3, 1, 3}, {0.2f, 0.4f, 0.5f, 1})
+                      ->material = "water";
               }}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
