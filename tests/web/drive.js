@@ -194,7 +194,10 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
         d.reverseSteer = steer;
         track.length = 0;
       } else {
-        d.pedal = Math.abs(err) < 35 ? "gas" : null;
+        // Coasting slows a sharp bend down; below a walking pace there is nothing left to
+        // coast on, and a tractor turns round a waypoint beside it only under power.
+        const slow = !old || shown.frames - old.frame < 10 || flat(old, at) / (shown.frames - old.frame) < 2 / 60;
+        d.pedal = Math.abs(err) < 35 || slow ? "gas" : null;
       }
       await steering[mode](d, steer);
       await new Promise((r) => setTimeout(r, 30));
