@@ -178,7 +178,8 @@ private:
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
         std::unique_ptr<gl::Program> surfaces[32];
         std::unique_ptr<gl::Program> shadow, sky;
-        // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn.
+        // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn; the
+        // first frame's UI is drawn by the last, which has every kind's path.
         std::unique_ptr<gl::Program> ui[4];
         gl::LazyProgram water, particle, projector, copy, underwater, overlay, depth;
     };
@@ -292,6 +293,7 @@ private:
     std::size_t lastSignature_ = 0, uiHash_ = 0;
     int sameFrames_ = 0;
     bool drew_ = false, forceDraw_ = false;
+    bool uiDrawnBefore_ = false;  // the first UI is drawn by one program (drawUI)
     std::optional<PixelRect> shown_;
 
     FontAtlas font_;

@@ -76,11 +76,14 @@ void Renderer::scissorToFrame() {
 
 namespace {
 
+// The UI program with every kind's path (uiGroup's last group).
+constexpr int kUiEveryKind = 3;
+
 // Which of the UI's programs draws a vertex's shape: 0 solid, 1 glyph, 2 rounded box, 3 the
 // rest (strokes, triangles, stars) with every kind's path.
 int uiGroup(const UIVertex& v) {
     const int kind = static_cast<int>(v.kind + 0.5f);
-    return kind <= 2 ? kind : 3;
+    return kind <= 2 ? kind : kUiEveryKind;
 }
 
 }  // namespace
@@ -108,8 +111,21 @@ void Renderer::drawUI(Vec2 screen) {
     uiVerts_->fill(verts.data(), verts.size() * sizeof(UIVertex));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontTex_.id());
-    // In painting order, a draw for each run of triangles of one group.
     const std::size_t count = verts.size() - verts.size() % 3;
+    // The first picture's UI is one draw by the program with every kind's path. Under a
+    // software driver each program's first draw builds its code for the frame's state (about
+    // 3 ms each), and the window's first picture should not wait for four of them; the
+    // frames after it build the leaner ones. The pixels are the same either way.
+    if (!uiDrawnBefore_) {
+        uiDrawnBefore_ = true;
+        gl::Program& program = uiProgram(kUiEveryKind);
+        gl_.useProgram(program);
+        program.set("uScreen", screen);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(count));
+        ++stats_.drawCalls;
+        return;
+    }
+    // In painting order, a draw for each run of triangles of one group.
     for (std::size_t first = 0; first < count;) {
         const int group = uiGroup(verts[first]);
         std::size_t end = first + 3;

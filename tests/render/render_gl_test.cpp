@@ -467,6 +467,51 @@ TEST_F(RenderGL, EachUiShapeKeepsToItsOutline) {
     }
 }
 
+// The first frame's UI is drawn by one program with every kind's path; the frames after it by
+// a program for each group of kinds. Both must paint the same pixels, overlaps included.
+TEST_F(RenderGL, TheFirstUiPictureIsTheSameAsTheOnesAfterIt) {
+    scene();
+    Object* canvas = engine.createObject("Canvas");
+    add<Canvas>(canvas);
+    const char* icons[] = {"star", "play", "close", "settings", "coin", "home", "lock"};
+    float x = -560;
+    for (const char* icon : icons) {
+        Object* o = engine.createObject(icon, canvas);
+        auto* rect = add<UIRect>(o);
+        rect->position = {x, -120};
+        rect->size = {150, 150};
+        auto* image = add<Image>(o);
+        image->icon = icon;
+        image->colour = {0.9f, 0.5f, 0.1f, 0.8f};
+        x += 160;
+    }
+    // A rounded panel with a ring, under a shadowed label that overlaps an icon.
+    Object* panel = engine.createObject("Panel", canvas);
+    auto* rect = add<UIRect>(panel);
+    rect->position = {0, 160};
+    rect->size = {900, 200};
+    auto* image = add<Image>(panel);
+    image->colour = {0.1f, 0.3f, 0.6f, 0.7f};
+    image->cornerRadius = 40;
+    image->outline = {1, 1, 1, 1};
+    image->outlineWidth = 6;
+    auto* text = add<Text>(panel);
+    text->text = "Harvest 0123";
+    text->fontSize = 120;
+    text->shadow = true;
+    text->bold = true;
+
+    const auto first = drawWhole();
+    const int firstCalls = renderer->stats().drawCalls;
+    const auto later = drawWhole();
+    ASSERT_GT(renderer->stats().drawCalls, firstCalls) << "the later frame draws run by run";
+    long differing = 0;
+    for (std::size_t i = 0; i < first.size(); i += 4)
+        differing +=
+            first[i] != later[i] || first[i + 1] != later[i + 1] || first[i + 2] != later[i + 2];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderGL, AnUnchangedPictureIsNotDrawnAgainUntilSomethingMoves) {
     Object* cam = scene();
     draw();
