@@ -98,6 +98,7 @@ private:
     void onEnable() override;
     void onDisable() override;
     PhysicsSystem* system_ = nullptr;
+    std::size_t reg_ = 0;  // where system_ keeps its registration: a load finds each at once
 };
 
 class BoxCollider final : public Collider {

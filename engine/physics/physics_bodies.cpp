@@ -31,12 +31,12 @@ void PhysicsSystem::Impl::sync() {
     if (!dirtyColliders.empty()) {
         auto list = std::move(dirtyColliders);
         dirtyColliders.clear();
-        for (Collider* c : list) {
-            Reg* r = findReg(c);
-            if (!r) continue;  // gone since it was marked
-            r->pending = false;
-            markKey(r->key);
-            if (KeyRec* k = setKey(*r, c->live() ? resolveKey(*c) : nullptr)) markKey(*k, r->key);
+        for (std::size_t at : list) {
+            Reg& r = regs[at];
+            if (!r.c) continue;  // gone since it was marked
+            r.pending = false;
+            markKey(r.key);
+            if (KeyRec* k = setKey(r, r.c->live() ? resolveKey(*r.c) : nullptr)) markKey(*k, r.key);
         }
     }
     if (!dirtyKeys.empty()) {
@@ -150,63 +150,6 @@ btTransform PhysicsSystem::Impl::colliderWorld(const Collider& c) {
     return btTransform(bt(t.rotation()), bt(t.transformPoint(c.center)));
 }
 
-std::unique_ptr<btCollisionShape> PhysicsSystem::Impl::makeShape(ColRec& rec, const Collider& c,
-                                                                 bool dynamic) {
-    ShapeDesc d = c.shape();
-    Vec3 s = glm::abs(c.object().transform().lossyScale());
-    float maxS = std::max(s.x, std::max(s.y, s.z));
-    switch (d.kind) {
-        case ShapeDesc::Kind::Box:
-            return std::make_unique<btBoxShape>(bt(glm::abs(d.size) * s * 0.5f));
-        case ShapeDesc::Kind::Sphere:
-            return std::make_unique<btSphereShape>(std::abs(d.radius) * maxS);
-        case ShapeDesc::Kind::Capsule: {
-            float r = std::abs(d.radius) * std::max(s.x, s.z);
-            float h = std::max(0.0f, d.height * s.y - 2 * r);
-            return std::make_unique<btCapsuleShape>(r, h);
-        }
-        case ShapeDesc::Kind::Cylinder:
-            return std::make_unique<btCylinderShape>(
-                btVector3(d.radius * s.x, d.height * s.y * 0.5f, d.radius * s.z));
-        case ShapeDesc::Kind::Mesh: {
-            if (d.vertices.empty() || d.triangles.size() < 3) return nullptr;
-            if (dynamic) {
-                // Moving triangle meshes are not supported by Bullet; a hull is close.
-                auto hull = std::make_unique<btConvexHullShape>();
-                for (const Vec3& v : d.vertices)
-                    hull->addPoint(bt(v * s), false);
-                hull->recalcLocalAabb();
-                return hull;
-            }
-            rec.mesh = std::make_unique<btTriangleMesh>();
-            for (std::size_t i = 0; i + 2 < d.triangles.size(); i += 3) {
-                auto v = [&](std::size_t k) {
-                    return bt(d.vertices[static_cast<std::size_t>(d.triangles[i + k])] * s);
-                };
-                rec.mesh->addTriangle(v(0), v(1), v(2));
-            }
-            return std::make_unique<btBvhTriangleMeshShape>(rec.mesh.get(), true);
-        }
-        case ShapeDesc::Kind::Terrain: {
-            if (!d.terrain || d.terrain->resolution < 2) return nullptr;
-            rec.heights = d.terrain->samples();
-            auto [lo, hi] = std::minmax_element(rec.heights.begin(), rec.heights.end());
-            float minH = *lo, maxH = *hi;
-            if (maxH - minH < 0.01f) maxH = minH + 0.01f;
-            auto hf = std::make_unique<btHeightfieldTerrainShape>(
-                d.terrain->resolution, d.terrain->resolution, rec.heights.data(), 1.0f, minH, maxH,
-                1, PHY_FLOAT, false);
-            float sp = d.terrain->spacing();
-            hf->setLocalScaling({sp * s.x, s.y, sp * s.z});
-            // Bullet centres the field between its lowest and highest sample.
-            rec.local.setOrigin(rec.local.getOrigin() +
-                                rec.local.getBasis() * btVector3(0, (minH + maxH) * 0.5f * s.y, 0));
-            return hf;
-        }
-    }
-    return nullptr;
-}
-
 void PhysicsSystem::Impl::rebuild(Object* key) {
     // What survives a rebuild: the motion of a moving body.
     btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
@@ -284,7 +227,7 @@ void PhysicsSystem::Impl::addColliderRecord(Body& b, const KeyCollider& kc,
     rec->layer = c->layer;
     btTransform pose = colliderWorld(*c);
     rec->local = c->isTrigger ? btTransform::getIdentity() : inv * pose;
-    rec->shape = makeShape(*rec, *c, b.dynamic && !c->isTrigger);
+    rec->shape = makeShape(*rec, *c, b.dynamic && !c->isTrigger, !b.rb && !c->isTrigger);
     if (!rec->shape) return;
     rec->lastPos = c->object().transform().position();
     rec->lastRot = c->object().transform().rotation();

@@ -6,9 +6,9 @@
 
 namespace engine {
 
-PhysicsSystem::Impl::Reg* PhysicsSystem::Impl::findReg(const Collider* c) {
-    auto it = regAt.find(c);
-    return it == regAt.end() ? nullptr : &regs[it->second];
+PhysicsSystem::Impl::Reg* PhysicsSystem::Impl::findReg(const Collider& c) {
+    if (c.system_ != &owner || c.reg_ >= regs.size() || regs[c.reg_].c != &c) return nullptr;
+    return &regs[c.reg_];
 }
 
 PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
@@ -27,9 +27,9 @@ PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
 
 // Forgets a collider: its body is rebuilt, the body's record no longer points at it.
 void PhysicsSystem::Impl::dropReg(Collider& c) {
-    auto at = regAt.find(&c);
-    if (at == regAt.end()) return;
-    Reg& r = regs[at->second];
+    Reg* found = findReg(c);
+    if (!found) return;
+    Reg& r = *found;
     markKey(r.key);
     // The record may outlive the component until the key's rebuild. Records live in the
     // body of the key they were built for, which is the key of the registration.
@@ -41,16 +41,27 @@ void PhysicsSystem::Impl::dropReg(Collider& c) {
     }
     setKey(r, nullptr);
     r.c = nullptr;
-    regAt.erase(at);
     c.system_ = nullptr;
     if (++regHoles > 64 && regHoles * 2 > regs.size()) compactRegs();
 }
 
+// Closes the holes: each collider learns its new place, and the marked ones stay marked
+// (a hole's mark goes with it).
 void PhysicsSystem::Impl::compactRegs() {
-    std::erase_if(regs, [](const Reg& r) { return r.c == nullptr; });
-    regAt.clear();
-    for (std::size_t i = 0; i < regs.size(); ++i)
-        regAt.emplace(regs[i].c, i);
+    const std::size_t gone = regs.size();
+    std::vector<std::size_t> moved(regs.size(), gone);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < regs.size(); ++i) {
+        if (!regs[i].c) continue;
+        moved[i] = n;
+        regs[i].c->reg_ = n;
+        regs[n++] = regs[i];
+    }
+    regs.resize(n);
+    std::size_t kept = 0;
+    for (std::size_t at : dirtyColliders)
+        if (moved[at] != gone) dirtyColliders[kept++] = moved[at];
+    dirtyColliders.resize(kept);
     regHoles = 0;
 }
 
@@ -64,23 +75,26 @@ void PhysicsSystem::Impl::markKey(KeyRec& k, Object* key) {
     dirtyKeys.push_back(key);
 }
 
-void PhysicsSystem::Impl::markCollider(Reg& r) {
+void PhysicsSystem::Impl::markCollider(std::size_t at) {
+    Reg& r = regs[at];
     if (r.pending) return;
     r.pending = true;
-    dirtyColliders.push_back(r.c);
+    dirtyColliders.push_back(at);
 }
 
 void PhysicsSystem::Impl::colliderChanged(Collider& c) {
-    auto [at, fresh] = regAt.try_emplace(&c, regs.size());
-    if (fresh) regs.push_back({&c, nextId++, nullptr});
+    if (!findReg(c)) {
+        c.reg_ = regs.size();
+        regs.push_back({&c, nextId++, nullptr});
+    }
     c.system_ = &owner;
-    markCollider(regs[at->second]);
+    markCollider(c.reg_);
 }
 
 void PhysicsSystem::Impl::colliderGone(Collider& c) {
     dropReg(c);
     c.system_ = nullptr;
-    // Left in dirtyColliders: sync skips what has no registration.
+    // Its mark stays in dirtyColliders: sync skips a hole.
 }
 
 void PhysicsSystem::Impl::rigidBodyChanged(RigidBody& rb) {
@@ -95,13 +109,13 @@ void PhysicsSystem::Impl::rigidBodyChanged(RigidBody& rb) {
     collectRegsUnder(rb.object(), at);
     std::sort(at.begin(), at.end());
     for (std::size_t i : at)
-        markCollider(regs[i]);
+        markCollider(i);
 }
 
 void PhysicsSystem::Impl::collectRegsUnder(const Object& o, std::vector<std::size_t>& at) {
     for (auto& comp : o.components())
         if (auto* c = dynamic_cast<const Collider*>(comp.get()))
-            if (auto it = regAt.find(c); it != regAt.end()) at.push_back(it->second);
+            if (findReg(*c)) at.push_back(c->reg_);
     for (auto& child : o.children())
         collectRegsUnder(*child, at);
 }
@@ -114,7 +128,7 @@ void PhysicsSystem::Impl::rigidBodyGone(RigidBody& rb) {
             b->rb = nullptr;
             markKey(b->key);
             for (const KeyCollider& kc : b->keyRec->colliders)
-                dirtyColliders.push_back(kc.c);
+                if (findReg(*kc.c)) markCollider(kc.c->reg_);
         }
 }
 
@@ -125,8 +139,7 @@ void PhysicsSystem::Impl::rescanAll() {
     std::vector<RigidBody*> rbs;
     for (Scene* s : engine.loadedScenes())
         collectLive(s->roots(), colliders, rbs);
-    // The maps grow once, not by doubling through a load of a hundred thousand.
-    regAt.reserve(regAt.size() + colliders.size());
+    // The map grows once, not by doubling through a load of a hundred thousand.
     keys.reserve(keys.size() + colliders.size());
     for (Collider* c : colliders)
         colliderChanged(*c);

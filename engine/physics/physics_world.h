@@ -13,6 +13,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -93,7 +94,7 @@ struct PhysicsSystem::Impl {
         std::uint64_t id = 0;
         Body* body = nullptr;
         int layer = 0;
-        std::unique_ptr<btCollisionShape> shape;
+        std::shared_ptr<btCollisionShape> shape;  // still solids share theirs (sharedShape)
         std::unique_ptr<btTriangleMesh> mesh;
         std::vector<float> heights;
         btTransform local;  // in the body's frame
@@ -227,7 +228,8 @@ struct PhysicsSystem::Impl {
     Engine& engine;
     PhysicsSystem& owner;
     // Registration order; a removed collider leaves a hole (c == nullptr) until compactRegs,
-    // so removing many is linear rather than a scan of all the others per one.
+    // so removing many is linear rather than a scan of all the others per one. Each
+    // registered collider knows its place here (Collider::reg_): no map from collider to it.
     std::vector<Reg> regs;
     static constexpr std::size_t kLargeBatch = 1024;
     static constexpr std::size_t kTreeChildren = 8;
@@ -250,17 +252,28 @@ struct PhysicsSystem::Impl {
     Batch* lastCellBatch = nullptr;
     std::vector<KeyCollider> mine;  // rebuild's live colliders of the key
     std::vector<Batch*> changedBatches;
-    std::unordered_map<const Collider*, std::size_t> regAt;
     std::size_t regHoles = 0;
     std::unordered_map<const Object*, KeyRec> keys;
     std::vector<RigidBody*> rigidBodies;
     std::vector<WheeledBody*> wheeledBodies;
     std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<Object*> dirtyKeys;  // in the order they were marked; each KeyRec::dirty
-    std::vector<Collider*> dirtyColliders;
+    std::vector<Object*> dirtyKeys;           // in the order they were marked; each KeyRec::dirty
+    std::vector<std::size_t> dirtyColliders;  // by their place in `regs`; each Reg::pending
     bool rescan = true;
     const Scene* lastScene = nullptr;
     std::uint64_t nextId = 1;
+
+    // Shapes of still solids by kind and size (their bits), while any solid uses them.
+    struct ShapeKey {
+        int kind;
+        std::uint32_t x, y, z;
+        bool operator==(const ShapeKey& o) const;
+    };
+    struct ShapeKeyHash {
+        std::size_t operator()(const ShapeKey& k) const;
+    };
+    std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> sharedShapes;
+    std::size_t sharedShapesKept = 32;  // the map's size when last cleared of unused shapes
 
     std::vector<TriggerPair> triggerPairs, triggerPairsNow;
     std::vector<ContactPair> contactPairs, contactPairsNow;
@@ -273,12 +286,13 @@ struct PhysicsSystem::Impl {
 
     // ---- registration ----------------------------------------------------------------------
 
-    Reg* findReg(const Collider* c);
+    // The collider's registration (each collider keeps where it is), or null.
+    Reg* findReg(const Collider& c);
     // Gives the registration its key; answers the key's record (null for none).
     KeyRec* setKey(Reg& r, Object* key);
     void dropReg(Collider& c);
     void compactRegs();
-    void markCollider(Reg& r);
+    void markCollider(std::size_t at);
     void markKey(Object* key);
     void markKey(KeyRec& k, Object* key);
     void colliderChanged(Collider& c);
@@ -322,7 +336,12 @@ struct PhysicsSystem::Impl {
     void removeBody(Body* b);
     static btTransform frameOf(const Object& key, const Vec3& com);
     static btTransform colliderWorld(const Collider& c);
-    std::unique_ptr<btCollisionShape> makeShape(ColRec& rec, const Collider& c, bool dynamic);
+    // ---- shapes (physics_shapes.cpp) ---------------------------------------------------------
+
+    // The collider's shape; `share`: one shape for every still solid of its kind and size.
+    std::shared_ptr<btCollisionShape> makeShape(ColRec& rec, const Collider& c, bool dynamic,
+                                                bool share);
+    std::shared_ptr<btCollisionShape> sharedShape(ShapeDesc::Kind kind, const btVector3& size);
     void rebuild(Object* key);
     void addColliderRecord(Body& b, const KeyCollider& kc, const btTransform& inv);
     void buildFixed(Body& b, const btTransform& frame);

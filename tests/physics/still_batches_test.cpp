@@ -104,6 +104,32 @@ TEST_F(StillBatchTest, CollidersThatGoOrMoveLeaveTheirNeighboursAsTheyWere) {
     EXPECT_EQ(topAt(at(20, 20) + Vec3{-0.4f, 0, 0}), name(20, 20));
 }
 
+// Most of a load switched off at once, while other colliders wait for their rebuild: the
+// world closes the gaps its records left, and what waited is still rebuilt (and what went
+// while it waited is not), whichever side of the gaps it stood on.
+TEST_F(StillBatchTest, CollidersWaitingForARebuildKeepItWhenMostOthersGoAtOnce) {
+    frames(2);  // built
+    for (int j = 0; j < kSide; ++j) {
+        auto* c = box(35, j)->getComponent<engine::BoxCollider>();
+        c->size = {2.6f, 1, 1};
+        c->refresh();
+    }
+    box(5, 5)->getComponent<engine::BoxCollider>()->refresh();
+    for (int i = 0; i < 30; ++i)  // three in four of them
+        for (int j = 0; j < kSide; ++j)
+            box(i, j)->getComponent<engine::BoxCollider>()->setEnabled(false);
+    frames(1);
+
+    for (int j = 0; j < kSide; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(topAt(at(35, j) + Vec3{1.2f, 0, 0}), name(35, j));
+    }
+    for (auto [i, j] : {std::pair{5, 5}, {0, 0}, {29, 39}, {20, 7}})
+        EXPECT_EQ(topAt(at(i, j)), "") << name(i, j);
+    for (auto [i, j] : {std::pair{30, 0}, {39, 39}, {34, 17}})
+        EXPECT_EQ(topAt(at(i, j)), name(i, j));
+}
+
 // Contacts and trigger entries name the box touched, not the cell it shares: a crate dropped
 // on one, a volume carried along a row, a still volume over a box (which it never enters),
 // queries that skip one box, and a box given a body of its own, which falls.
