@@ -41,6 +41,10 @@ void KeepClear::describe(ComponentType<KeepClear>& t) {
         .field("others", &KeepClear::others);
 }
 
+void KeepOutArea::describe(ComponentType<KeepOutArea>& t) {
+    t.field("anchor", &KeepOutArea::anchor).field("size", &KeepOutArea::size);
+}
+
 void Text::describe(ComponentType<Text>& t) {
     t.field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
@@ -380,6 +384,7 @@ void registerCoreComponents() {
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<KeepClear>("KeepClear");
+    r.add<KeepOutArea>("KeepOutArea");
     r.add<Terrain>("Terrain");
     r.add<ObjectSwitch>("ObjectSwitch");
     r.add<SceneLink>("SceneLink");

@@ -125,6 +125,15 @@ struct KeepOut {
     Rect onScreen(Vec2 screen, float density) const;  // in screen pixels
 };
 
+// A keep-out area a scene holds for as long as it is live, shown or not: a screen whose
+// banners come and go lays out as if they were all up, so it does not jump when they go.
+class KeepOutArea final : public Component {
+public:
+    Vec2 anchor{0.5f, 1};
+    Vec2 size{0, 0};  // dp
+    static void describe(ComponentType<KeepOutArea>& t);
+};
+
 // One laid-out element, in draw order.
 struct UIItem {
     Object* object = nullptr;
@@ -141,7 +150,9 @@ public:
     // a browser.
     float density() const { return density_; }
     void setDensity(float d) { density_ = d > 0 ? d : 1; }
-    // The areas KeepClear elements avoid, for the current screen.
+    // The areas KeepClear elements avoid, for the current screen, besides the live
+    // KeepOutAreas. What a screen-wide layer that takes presses (a dim) covers keeps clear of
+    // the KeepOutAreas only: it holds still under the dim, and a banner may lie over it there.
     void setKeepOut(std::vector<KeepOut> areas) { keepOut_ = std::move(areas); }
     const std::vector<KeepOut>& keepOut() const { return keepOut_; }
 
@@ -179,14 +190,17 @@ public:
 
 private:
     void moveFocus(int direction);
+    void layoutCanvases(Vec2 screen);
     void layoutCanvas(Component& canvas, Vec2 screen);
     void processPointers(const std::vector<PointerEvent>& pointers);
     void confirmFocus(bool fromPad);
     Engine& engine_;
     float density_ = 1;
     std::vector<KeepOut> keepOut_;
-    std::vector<Rect> placed_;  // the KeepClear rects laid out so far, in screen pixels
-    std::vector<Rect> keepOutUnits_, avoid_;  // kept between frames: no allocation a frame
+    std::vector<Component*> areas_;  // the live KeepOutAreas, kept between frames
+    std::size_t covered_ = 0;        // items before this one lie under a dim
+    std::vector<Rect> placed_;       // the KeepClear rects laid out so far, in screen pixels
+    std::vector<Rect> keepOutUnits_, heldUnits_, avoid_;  // kept between frames: no allocation
     std::vector<UIItem> items_;
     std::vector<Component*> canvases_;  // kept between frames: layout allocates nothing
     Button* pressed_ = nullptr;

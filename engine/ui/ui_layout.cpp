@@ -117,8 +117,14 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
         return Rect{r.x / scale, r.y / scale, r.w / scale, r.h / scale};
     };
     std::vector<Rect>& banners = keepOutUnits_;
+    std::vector<Rect>& held = heldUnits_;
     std::vector<Rect>& all = avoid_;
-    banners.clear();
+    held.clear();
+    for (Component* c : areas_) {
+        auto* a = static_cast<KeepOutArea*>(c);
+        held.push_back(units(KeepOut{a->anchor, a->size}.onScreen(screen, density_)));
+    }
+    banners = held;
     for (const KeepOut& k : keepOut_)
         banners.push_back(units(k.onScreen(screen, density_)));
     auto walk = [&](auto& self, Object& o, const Rect& parentDesign, const Placing& p) -> void {
@@ -130,13 +136,14 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
         auto* keep = o.getComponent<KeepClear>();
         const bool keeps = keep && keep->live() && shown.w > 0 && shown.h > 0;
         if (keeps) {
+            const std::vector<Rect>& areas = items_.size() < covered_ ? held : banners;
             if (keep->others) {
-                all = banners;
+                all = areas;
                 for (const Rect& r : placed_)
                     all.push_back(units(r));
             }
             shown =
-                clearPlace(shown, root, keep->others ? all : banners, keep->margin, keep->minScale);
+                clearPlace(shown, root, keep->others ? all : areas, keep->margin, keep->minScale);
             own.scale = shown.w / design.w;
             own.offset = {shown.x - design.x * own.scale, shown.y - design.y * own.scale};
         }
@@ -160,7 +167,6 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
 }
 
 const std::vector<UIItem>& UI::layout() {
-    items_.clear();
     Vec2 screen = engine_.input().screenSize();
     engine_.liveComponents(componentInfo<Canvas>(), canvases_);
     // A canvas inside another is part of it.
@@ -175,10 +181,23 @@ const std::vector<UIItem>& UI::layout() {
     for (std::size_t i = 1; i < canvases_.size(); ++i)
         for (std::size_t j = i; j > 0 && order(canvases_[j - 1]) > order(canvases_[j]); --j)
             std::swap(canvases_[j - 1], canvases_[j]);
+    engine_.liveComponents(componentInfo<KeepOutArea>(), areas_);
+    covered_ = 0;
+    layoutCanvases(screen);
+    // Once more when a dim covers a part: that part holds still under it (the items are the
+    // same and in the same order, only the covered ones' rects change).
+    if (const std::size_t covered = firstUncovered(); covered > 0 && !keepOut_.empty()) {
+        covered_ = covered;
+        layoutCanvases(screen);
+    }
+    return items_;
+}
+
+void UI::layoutCanvases(Vec2 screen) {
+    items_.clear();
     placed_.clear();
     for (Component* c : canvases_)
         layoutCanvas(*c, screen);
-    return items_;
 }
 
 }  // namespace engine

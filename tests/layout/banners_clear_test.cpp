@@ -1,9 +1,13 @@
 // Every screen and state of the game, laid out on desktop and phone screens of three shapes:
-// no button, label or readout may meet an ad banner that is shown in that state.
+// no button, label or readout may meet an ad banner that is shown in that state, none moved
+// out of a banner's way lands on another, the main menu holds still as its banners come and
+// go, and the interface keeps off the models a player looks at (the menu's tractor, the
+// level's goal arrow).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,7 +20,9 @@
 #include "app/game.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/render/components.h"
 #include "engine/render/font.h"
+#include "engine/render/mesh.h"
 #include "engine/scenario/scenario.h"
 #include "engine/ui/ui.h"
 #include "sdk/ad_platform.h"
@@ -38,19 +44,22 @@ constexpr Screen kScreens[] = {
 };
 
 // Played one after another, each from where the one before left the game.
+// `sameAs`: an earlier state whose elements, where both show them, must stand where they stood
+// then (a layout that does not jump when a dialog closes and the banners go with it).
 struct State {
     const char* name;
     const char* lines;
+    const char* sameAs = nullptr;
 };
 constexpr State kStates[] = {
     // The session has opened on the main menu; its ad start-up shows the top banner 0.5 s on.
     {"main menu", "ads fill 1\nads cap 0\nseconds 1\nads wait"},
-    {"main menu: settings", "call Main_Menu_Script.setting\nads wait"},
+    {"main menu: settings", "call Main_Menu_Script.setting\nads wait", "main menu"},
     {"main menu: controls screen",
      "press /Canvas/SettingPanel/Panel/Controls/ControlsButton\nframes 1"},
-    {"main menu: settings again", "call ControlsScreen.Close\nframes 1"},
+    {"main menu: settings again", "call ControlsScreen.Close\nframes 1", "main menu"},
     {"main menu: quit dialog", "call Main_Menu_Script.cross\ncall Main_Menu_Script.Quit\nads wait"},
-    {"main menu after the quit dialog", "call Main_Menu_Script.QuitNo\nframes 1"},
+    {"main menu after the quit dialog", "call Main_Menu_Script.QuitNo\nframes 1", "main menu"},
     {"main menu: loading", "call Main_Menu_Script.loading_show\nads wait"},
     {"garage", "scene 1\nads wait"},
     {"garage: a locked vehicle", "call Car_Selection.next\nframes 1"},
@@ -295,6 +304,144 @@ void sameIconsForSameActions(const std::vector<engine::UIItem>& items, std::size
     }
 }
 
+// Each layer of the interface, counted up by every screen-wide layer that takes presses (a
+// dim): what a dialog shows over its dim may lie over what the dim covers, nothing else may.
+// What an opaque screen (a loading screen) covers is not seen at all: layer -1.
+std::vector<int> layersOf(const std::vector<engine::UIItem>& items, const Screen& s) {
+    std::vector<int> layer(items.size());
+    int n = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        auto* img = it.object->getComponent<engine::Image>();
+        if (img && img->live() && img->raycastTarget && img->colour.a > 0.3f &&
+            it.rect.w >= s.w - 1 && it.rect.h >= s.h - 1 && it.rect.x <= 1 && it.rect.y <= 1) {
+            ++n;
+            if (img->colour.a > 0.95f) std::fill(layer.begin(), layer.begin() + i, -1);
+        }
+        layer[i] = n;
+    }
+    return layer;
+}
+
+bool within(const engine::Object& o, const engine::Object& root) {
+    for (const engine::Object* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
+// What is drawn and seen: a label with text, an image or outline more than a faint glow, not a
+// screen-wide layer.
+bool drawn(const engine::UIItem& it, const Screen& s) {
+    if (it.rect.w >= s.w - 1 && it.rect.h >= s.h - 1) return false;
+    if (auto* t = it.object->getComponent<engine::Text>(); t && t->live() && !t->text.empty())
+        return true;
+    auto* img = it.object->getComponent<engine::Image>();
+    return img && img->live() &&
+           (img->colour.a > 0.1f || (img->outlineWidth > 0 && img->outline.a > 0.1f));
+}
+
+// An element moved out of a banner's way must not land on another one of its layer (the
+// HUD's coin pill pushed onto the minimap): each KeepClear element that keeps clear of the
+// others against every drawn element outside its own subtree and its parents. (One that
+// does not, a card or a driving control, is alone in its place by design.)
+std::string sitsOnAnother(const std::vector<engine::UIItem>& items, const Screen& s) {
+    const std::vector<int> layer = layersOf(items, s);
+    std::ostringstream out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const engine::UIItem& it = items[i];
+        auto* keep = it.object->getComponent<engine::KeepClear>();
+        if (!keep || !keep->live() || !keep->others || underOverlay(*it.object)) continue;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            const engine::UIItem& other = items[j];
+            if (layer[i] < 0 || layer[j] != layer[i] || within(*other.object, *it.object) ||
+                within(*it.object, *other.object) || underOverlay(*other.object) ||
+                !drawn(other, s) || !meets(it.rect, other.rect))
+                continue;
+            out << "\n  " << it.object->path() << " meets " << other.object->path();
+        }
+    }
+    return out.str();
+}
+
+// The main camera: the live camera that fills the screen, drawn first.
+const engine::Camera* mainCamera(engine::Engine& engine) {
+    const engine::Camera* best = nullptr;
+    for (auto* c : engine.liveComponents<engine::Camera>())
+        if (c->viewport == std::vector<float>{0, 0, 1, 1} && (!best || c->depth < best->depth))
+            best = c;
+    return best;
+}
+
+const engine::MeshData& meshOf(const std::string& name) {
+    static std::map<std::string, engine::MeshData> made;  // made once for the run
+    auto it = made.find(name);
+    return it != made.end() ? it->second : made.emplace(name, engine::makeMesh(name)).first->second;
+}
+
+// Where a model shows on the screen: the box round each of its meshes' corners, as the main
+// camera sees them (none behind it).
+std::vector<engine::Rect> onScreen(engine::Engine& engine, const engine::Object& model,
+                                   const Screen& s) {
+    std::vector<engine::Rect> out;
+    const engine::Camera* camera = mainCamera(engine);
+    auto walk = [&](auto& self, const engine::Object& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        if (auto* m = o.getComponent<engine::MeshRenderer>(); camera && m && m->live()) {
+            float x0 = s.w, y0 = s.h, x1 = 0, y1 = 0;
+            for (const engine::MeshVertex& v : meshOf(m->mesh).vertices) {
+                const engine::Vec3 p =
+                    camera->worldToScreen(o.transform().transformPoint(v.position), {s.w, s.h});
+                if (p.z <= 0) continue;
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+            if (x1 > x0 && y1 > y0) out.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        for (const auto& c : o.children())
+            self(self, *c);
+    };
+    walk(walk, model);
+    return out;
+}
+
+// The models a player looks at, which the interface keeps off while nothing dims them.
+constexpr const char* kModels[] = {"/ShowTractor", "/GoalArrow"};
+
+std::string coversAModel(engine::Engine& engine, const std::vector<engine::UIItem>& items,
+                         const Screen& s) {
+    std::ostringstream out;
+    if (firstShown(items, s) > 0) return "";
+    for (const char* path : kModels) {
+        const engine::Object* model = engine.findPath(path);
+        if (!model) continue;
+        const std::vector<engine::Rect> seen = onScreen(engine, *model, s);
+        for (const engine::UIItem& it : items)
+            if (!underOverlay(*it.object) && readsOrPresses(*it.object) &&
+                std::any_of(seen.begin(), seen.end(),
+                            [&](const engine::Rect& r) { return meets(it.rect, r); }))
+                out << "\n  " << it.object->path() << " covers " << path;
+    }
+    return out.str();
+}
+
+// Where each element stood, by path, to compare a later state with.
+using Places = std::map<std::string, engine::Rect>;
+
+std::string movedSince(const Places& before, const std::vector<engine::UIItem>& items) {
+    std::ostringstream out;
+    for (const engine::UIItem& it : items) {
+        auto was = before.find(it.object->path());
+        if (was == before.end() || underOverlay(*it.object)) continue;
+        const engine::Rect& r = was->second;
+        if (std::abs(r.x - it.rect.x) > 0.5f || std::abs(r.y - it.rect.y) > 0.5f ||
+            std::abs(r.w - it.rect.w) > 0.5f || std::abs(r.h - it.rect.h) > 0.5f)
+            out << "\n  " << it.object->path() << " moved from " << r.x << "," << r.y << " " << r.w
+                << "x" << r.h << " to " << it.rect.x << "," << it.rect.y << " " << it.rect.w << "x"
+                << it.rect.h;
+    }
+    return out.str();
+}
+
 class BannersClear : public testing::Test {
 protected:
     BannersClear() {
@@ -316,6 +463,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
     engine::ScenarioRunner runner(engine, session->files());
     app::addAdScenarioCommands(runner);
     std::map<std::string, IconOf> icons;
+    std::map<std::string, std::map<std::string, Places>> places;  // by state, then screen
     std::set<std::string> iconClashes;
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
@@ -351,6 +499,15 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             EXPECT_EQ(hintInTheWay(items, s), "");
             EXPECT_EQ(textSpoilt(items, firstShown(items, s)), "");
             sameIconsForSameActions(items, firstShown(items, s), icons, iconClashes);
+            EXPECT_EQ(sitsOnAnother(items, s), "");
+            EXPECT_EQ(coversAModel(engine, items, s), "");
+            if (state.sameAs) {
+                EXPECT_EQ(movedSince(places[state.sameAs][s.name], items), "")
+                    << "since " << state.sameAs;
+            }
+            Places& here = places[state.name][s.name];
+            for (const engine::UIItem& it : items)
+                here[it.object->path()] = it.rect;
             // Every state's buttons and text are checked at 844 x 390 too.
             if (std::string(s.name) == "phone 19.5:9") {
                 EXPECT_EQ(smallOnAPhone(items, firstShown(items, s), s), "");

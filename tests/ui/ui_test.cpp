@@ -302,6 +302,40 @@ TEST_F(KeepClearLayout, AvoidsThePiecesBeforeItUnlessAScreenWideLayerCoversThem)
     EXPECT_FLOAT_EQ(shown(task).y, 80);
 }
 
+// A screen whose banners come and go holds their slots (KeepOutArea) and stands as if they
+// were up; what a dim covers holds still under it, keeping clear of the held slots only.
+TEST_F(KeepClearLayout, HeldSlotsAndDimsKeepTheLayoutStill) {
+    auto* slot = engine.createObject("Slot");
+    auto* area = slot->addComponent<engine::KeepOutArea>();
+    area->anchor = {0, 0};
+    area->size = {320, 50};
+    auto* coins = keeper("Coins", {120, 40}, {200, 60});
+    EXPECT_FLOAT_EQ(shown(coins).y, 58) << "below the held slot, no banner shown";
+    engine.ui().setKeepOut({{{0, 0}, {320, 50}}});
+    EXPECT_FLOAT_EQ(shown(coins).y, 58) << "the banner in the slot moves nothing more";
+
+    auto* pill = keeper("Pill", {740, 40}, {200, 60});
+    engine.ui().setKeepOut({{{0.5f, 0}, {320, 50}}});
+    EXPECT_FLOAT_EQ(shown(pill).y, 58) << "off a banner in no held slot";
+
+    // A dim drawn after both: under it the pill stands where it was designed, the coins
+    // still clear of the held slot.
+    auto* dim = engine.createObject("Dim", canvas);
+    auto* dr = dim->addComponent<engine::UIRect>();
+    dr->anchorMin = {0, 0};
+    dr->anchorMax = {1, 1};
+    dr->size = {0, 0};
+    dim->addComponent<engine::Image>()->colour = {0, 0, 0, 0.5f};
+    EXPECT_FLOAT_EQ(shown(pill).y, 10);
+    EXPECT_FLOAT_EQ(shown(coins).y, 58);
+    auto* card = keeper("Card", {640, 40}, {200, 60});
+    card->setParent(dim);
+    EXPECT_FLOAT_EQ(shown(card).y, 58) << "what the dim shows still keeps off the banner";
+    engine.destroy(slot);
+    frames(1);
+    EXPECT_FLOAT_EQ(shown(coins).y, 10) << "the slot goes with its scene";
+}
+
 TEST_F(KeepClearLayout, DensityCanvasesAreLaidOutInDp) {
     canvas->getComponent<engine::Canvas>()->densityUnits = true;
     engine.input().setScreenSize({2532, 1170});

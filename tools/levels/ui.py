@@ -63,9 +63,10 @@ def ui_objects():
     return out
 
 
-# HUD pieces that move off the banners: the ones at the top and the cues; the minimap's frame
-# stays where its camera draws.
-KEEP_CLEAR_HUD = {"CoinPanel", "TimerPanel", "PauseButton", "CuePanel", "ProgressPanel"}
+# HUD pieces that move off the banners: the ones at the top, the cues, and the minimap's frame
+# (its camera draws inside it), which makes way for a pill moved down onto it.
+KEEP_CLEAR_HUD = {"CoinPanel", "TimerPanel", "PauseButton", "CuePanel", "ProgressPanel",
+                  "MinimapFrame"}
 
 
 def hud_canvas():
