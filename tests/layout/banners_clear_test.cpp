@@ -87,6 +87,18 @@ constexpr State kStates[] = {
     {"timed out",
      "call play_scene_code.Retry\nframes 2\nads wait\nset play_scene_code.remainingtime 0\n"
      "seconds 1.1"},
+    // A pickup's cue comes up with the task line over the road ahead, where the goal arrow
+    // turns to the next goal.
+    {"level 14, oil loaded",
+     "pref level_num 14\nscene level1\nads wait\ncall play_scene_code.harvester\n"
+     "enter /Levels/Level14/PumpTank/Volume tag:change\nseconds 0.5\n"
+     "expect active /HUD/CuePanel true"},
+    {"level 16, spices loaded",
+     "pref level_num 16\nscene level1\nads wait\ncall play_scene_code.harvester\n"
+     "enter /Levels/Level16/MarketSacks/Volume tag:change\nseconds 0.5\n"
+     "expect active /HUD/CuePanel true"},
+    {"level 19 with its score",
+     "pref level_num 19\nscene level1\nads wait\ncall play_scene_code.harvester\nseconds 0.5"},
 };
 
 bool meets(const engine::Rect& a, const engine::Rect& b) {

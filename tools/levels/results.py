@@ -100,8 +100,10 @@ def dashboard():
 
 def feedback_hud():
     return dashboard_hud() + [
-        panel("CuePanel", (0.5, 0), (0.5, 0), (0, 160), (420, 60), "#14202cd8", 20, [
-            label("CueText", (0, 0), (400, 56), "", 32, "#ffd21f", bold=True)], active=False),
+        # Beside the minimap, below the top row (a phone's top banner pushes the timer down to
+        # it), off the road ahead where the goal arrow floats.
+        panel("CuePanel", (0, 0), (0, 0), (262, 192), (300, 56), "#14202cd8", 20, [
+            label("CueText", (0, 0), (292, 52), "", 26, "#ffd21f", bold=True)], active=False),
         panel("ProgressPanel", (0, 0), (0, 0), (240, 18), (170, 60), "#14202cc8", 30, [
             label("ProgressText", (0, 0), (160, 56), "", 26, "#ffffff", bold=True)]),
     ]

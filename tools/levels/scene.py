@@ -20,10 +20,13 @@ from .presentation import audio_object, water_life, wire_clicks
 
 def task_banner(text):
     return obj("TaskCanvas", comps=[{"type": "Canvas", "sortOrder": 2}], children=[
-        keep(panel("TaskPanel", (0.5, 0), (0.5, 0), (0, 96), (700, 48), "#14202cc8", 16, [
-            obj("Icon", comps=[rect((0, 0.5), (0, 0.5), (12, 0), (30, 30)),
+        # Under the minimap, off the road ahead where the goal arrow floats; wrapped to three
+        # lines at a size a phone can read.
+        keep(panel("TaskPanel", (0, 0), (0, 0), (14, 336), (420, 100), "#14202cc8", 16, [
+            obj("Icon", comps=[rect((0, 0), (0, 0), (12, 12), (30, 30)),
                                image("#ffd21f", icon="info", target=False)]),
-            label("TaskText", (20, 0), (640, 44), text, 20, "#ffffff", bold=True)]))])
+            label("TaskText", (22, 0), (364, 92), text, 23, "#ffffff", align="Left",
+                  bold=True)]))])
 
 
 LAYOUT_PROBLEMS = []

@@ -379,7 +379,8 @@ def build_l19(L):
             n += 1
     assert n == 180
     parts.append(obj("SheafCanvas", comps=[{"type": "Canvas", "sortOrder": 2}], children=[
-        panel("ScorePanel", (0.5, 0), (0.5, 0), (0, 164), (300, 44), "#1d2b1cd8", 16, [
+        # Beside the minimap under the cues' place, off the road ahead and the goal arrow.
+        panel("ScorePanel", (0, 0), (0, 0), (262, 256), (300, 44), "#1d2b1cd8", 16, [
             label("ScoreText", (0, 0), (300, 44), "Score:0", 28, "#ffe27a", bold=True)])]))
     return parts, None, None
 
