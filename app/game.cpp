@@ -155,6 +155,10 @@ engine::Renderer::Options rendererOptions() {
     // Drawn by the CPU too, and on a phone's small screen a quarter of the texels still
     // give a shadow texel of a pixel or two at the chase camera's distance.
     o.shadowMapSize = 512;
+#else
+    // WebGL has no program binaries; on the desktop they are kept beside the font's atlas.
+    if (const std::string cache = engine::Platform::cacheFolder(); !cache.empty())
+        o.programCache = fs::path(cache) / "programs";
 #endif
     return o;
 }

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/gl_state.h"
+#include "engine/render/program_cache.h"
 
 namespace engine::gl {
 
@@ -32,10 +33,8 @@ std::string forThisGl(const char* src, const std::string& defines) {
     return text;
 }
 
-unsigned compile(const std::string& program, GLenum type, const char* src,
-                 const std::string& defines) {
+unsigned compile(const std::string& program, GLenum type, const std::string& text) {
     unsigned s = glCreateShader(type);
-    const std::string text = forThisGl(src, defines);
     const char* source = text.c_str();
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
@@ -57,13 +56,18 @@ unsigned compile(const std::string& program, GLenum type, const char* src,
 }  // namespace
 
 Program::Program(const std::string& name, const char* vertex, const char* fragment,
-                 const std::string& defines)
+                 const std::string& defines, ProgramCache* cache)
     : name_(name) {
-    unsigned vs = compile(name, GL_VERTEX_SHADER, vertex, defines);
-    unsigned fs = compile(name, GL_FRAGMENT_SHADER, fragment, defines);
+    const std::string vertexText = forThisGl(vertex, defines);
+    const std::string fragmentText = forThisGl(fragment, defines);
+    const std::string source = name + "\n" + vertexText + "\n" + fragmentText;
+    if (cache && (id_ = cache->load(source)) != 0) return;
+    unsigned vs = compile(name, GL_VERTEX_SHADER, vertexText);
+    unsigned fs = compile(name, GL_FRAGMENT_SHADER, fragmentText);
     id_ = glCreateProgram();
     glAttachShader(id_, vs);
     glAttachShader(id_, fs);
+    if (cache && cache->enabled()) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, 1);
     glLinkProgram(id_);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -77,6 +81,7 @@ Program::Program(const std::string& name, const char* vertex, const char* fragme
         glDeleteProgram(id_);
         throw std::runtime_error("shader \"" + name + "\" does not link: " + log.data());
     }
+    if (cache) cache->save(id_, source);
 }
 
 Program::~Program() {
@@ -113,9 +118,10 @@ void Program::set(const std::string& u, const glm::mat3& m) {
     if (int l = location(u); l >= 0) glUniformMatrix3fv(l, 1, GL_FALSE, glm::value_ptr(m));
 }
 
-LazyProgram::LazyProgram(GlState& state, const char* name, const char* vertex, const char* fragment,
-                         const char* sampler, int unit)
+LazyProgram::LazyProgram(GlState& state, ProgramCache* cache, const char* name, const char* vertex,
+                         const char* fragment, const char* sampler, int unit)
     : state_(&state),
+      cache_(cache),
       name_(name),
       vertex_(vertex),
       fragment_(fragment),
@@ -124,7 +130,7 @@ LazyProgram::LazyProgram(GlState& state, const char* name, const char* vertex, c
 
 Program& LazyProgram::operator*() {
     if (!program_) {
-        program_ = std::make_unique<Program>(name_, vertex_, fragment_);
+        program_ = std::make_unique<Program>(name_, vertex_, fragment_, std::string(), cache_);
         if (sampler_) {
             state_->useProgram(*program_);
             program_->set(sampler_, unit_);

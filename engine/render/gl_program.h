@@ -14,13 +14,16 @@ class GlState;
 
 namespace engine::gl {
 
+class ProgramCache;
+
 class Program {
 public:
     // Compiles and links; throws std::runtime_error with the driver's log and the program
     // name when either fails. `defines` ("#define NAME\n" lines) go into both stages right
-    // after their version line: one source, several programs.
+    // after their version line: one source, several programs. With a cache, a binary kept
+    // for the same source and driver is used instead, and a compiled program is kept.
     Program(const std::string& name, const char* vertex, const char* fragment,
-            const std::string& defines = {});
+            const std::string& defines = {}, ProgramCache* cache = nullptr);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -49,13 +52,14 @@ private:
 class LazyProgram {
 public:
     LazyProgram() = default;
-    LazyProgram(GlState& state, const char* name, const char* vertex, const char* fragment,
-                const char* sampler = nullptr, int unit = 0);
+    LazyProgram(GlState& state, ProgramCache* cache, const char* name, const char* vertex,
+                const char* fragment, const char* sampler = nullptr, int unit = 0);
     Program& operator*();
     Program* operator->() { return &**this; }
 
 private:
     GlState* state_ = nullptr;
+    ProgramCache* cache_ = nullptr;
     const char *name_ = nullptr, *vertex_ = nullptr, *fragment_ = nullptr, *sampler_ = nullptr;
     int unit_ = 0;
     std::unique_ptr<Program> program_;

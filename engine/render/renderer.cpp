@@ -17,6 +17,7 @@
 #include "engine/render/ground.h"
 #include "engine/render/instance_stream.h"
 #include "engine/render/mesh_cache.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/renderer_detail.h"
 #include "engine/render/resolution_scale.h"
 #include "engine/render/shaders.h"
@@ -78,18 +79,21 @@ Renderer::Renderer(FontAtlas font) : Renderer(std::move(font), Options{}) {}
 Renderer::Renderer(FontAtlas font, Options options)
     : options_(options), font_(std::move(font)), painter_(font_) {
     using namespace shaders;
+    programCache_ = std::make_unique<gl::ProgramCache>(options_.programCache);
+    gl::ProgramCache* cache = programCache_.get();
     Programs& p = programs_;
-    p.shadow = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment);
-    p.sky = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment);
+    p.shadow = std::make_unique<gl::Program>("shadow", kShadowVertex, kShadowFragment, "", cache);
+    p.sky = std::make_unique<gl::Program>("sky", kSkyVertex, kSkyFragment, "", cache);
     // Sampler units: 0 the image or main texture, 1 the sun's shadow map, 2+ material textures.
-    p.water = gl::LazyProgram(gl_, "water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
-    p.particle = gl::LazyProgram(gl_, "particles", kParticleVertex, kParticleFragment);
-    p.projector = gl::LazyProgram(gl_, "projector", kMeshVertex, kProjectorFragment);
-    p.copy = gl::LazyProgram(gl_, "copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
-    p.underwater =
-        gl::LazyProgram(gl_, "underwater", kFullscreenVertex, kUnderwaterFragment, "_MainTex", 0);
-    p.overlay = gl::LazyProgram(gl_, "overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
-    p.depth = gl::LazyProgram(gl_, "depth", kDepthVertex, kShadowFragment);
+    p.water = gl::LazyProgram(gl_, cache, "water", kMeshVertex, kWaterFragment, "uShadowMap", 1);
+    p.particle = gl::LazyProgram(gl_, cache, "particles", kParticleVertex, kParticleFragment);
+    p.projector = gl::LazyProgram(gl_, cache, "projector", kMeshVertex, kProjectorFragment);
+    p.copy = gl::LazyProgram(gl_, cache, "copy", kFullscreenVertex, kCopyFragment, "_MainTex", 0);
+    p.underwater = gl::LazyProgram(gl_, cache, "underwater", kFullscreenVertex, kUnderwaterFragment,
+                                   "_MainTex", 0);
+    p.overlay =
+        gl::LazyProgram(gl_, cache, "overlay", kFullscreenVertex, kOverlayFragment, "_MainTex", 0);
+    p.depth = gl::LazyProgram(gl_, cache, "depth", kDepthVertex, kShadowFragment);
 
     setGpuGeneration(gNextGeneration++);
     setBlitBackend(this);
@@ -197,6 +201,7 @@ void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
     gl_.invalidate();
     const long callsBefore = gl_.calls();
     drew_ = true;
+    frame_.first = drawnFrames_++ == 0;
     const bool redrawAll = forceDraw_;
     forceDraw_ = false;
     const FrameKind kind = planner_->plan(*scene_, screen, scale_->value(), uiHash_,

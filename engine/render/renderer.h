@@ -3,6 +3,7 @@
 // then the UI and the platform's note on top. Needs a current GL context for its lifetime.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,10 @@ public:
         // and, where its shadow can fall, the still meshes that take it (the garage: the
         // vehicle and the turntable's floor under it, not the rectangle's whole scene).
         bool keepBackground = true;
+        // Where linked programs are kept between runs as the driver's binaries
+        // (gl::ProgramCache): under a software driver the compiler's first use alone is a few
+        // milliseconds of the first picture. Empty: every program is compiled.
+        std::filesystem::path programCache;
     };
     // Window pixels, origin bottom left, [x0, x1) x [y0, y1).
     struct PixelRect {
@@ -178,8 +183,7 @@ private:
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
         std::unique_ptr<gl::Program> surfaces[32];
         std::unique_ptr<gl::Program> shadow, sky;
-        // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn; the
-        // first frame's UI is drawn by the last, which has every kind's path.
+        // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn.
         std::unique_ptr<gl::Program> ui[4];
         gl::LazyProgram water, particle, projector, copy, underwater, overlay, depth;
     };
@@ -252,6 +256,7 @@ private:
     Options options_;
     // Every state switch of the passes goes through here; forgotten when a frame starts.
     GlState gl_;
+    std::unique_ptr<gl::ProgramCache> programCache_;  // outlives the programs made through it
     Programs programs_;
     // Resources: instance buffers, meshes, the sun's shadow map, streamed vertices.
     std::unique_ptr<render_detail::InstanceStream> instances_;
@@ -270,6 +275,11 @@ private:
     // This frame.
     struct Frame {
         bool drawing = false;  // inside draw(): blits there trust the cache
+        // The renderer's first frame: drawn by as few programs as give the same picture (the
+        // surfaces' with every path, the UI's with every kind's), since under a software
+        // driver each program's first draw builds its code for the frame's state, a few
+        // milliseconds each before the window shows anything. Later frames build the lean ones.
+        bool first = false;
         bool partial = false;  // draws only the planner's dirty rectangle
         // The framebuffers the cameras take as the screen (0, the scaled scene target or the
         // kept picture) and the UI is drawn into.
@@ -289,11 +299,11 @@ private:
         std::vector<float> particleVerts;
     } frame_;
     long frameCount_ = 0;
+    long drawnFrames_ = 0;
     long changedFrame_ = 0;  // the last frame whose picture differed from the one before
     std::size_t lastSignature_ = 0, uiHash_ = 0;
     int sameFrames_ = 0;
     bool drew_ = false, forceDraw_ = false;
-    bool uiDrawnBefore_ = false;  // the first UI is drawn by one program (drawUI)
     std::optional<PixelRect> shown_;
 
     FontAtlas font_;

@@ -311,8 +311,8 @@ gl::Program& Renderer::surface(unsigned paths) {
     std::unique_ptr<gl::Program>& p = programs_.surfaces[paths & shaders::kAllSurfacePaths];
     if (!p) {
         p = std::make_unique<gl::Program>("standard", shaders::kSurfaceVertex,
-                                          shaders::kSurfaceFragment,
-                                          shaders::surfaceDefines(paths));
+                                          shaders::kSurfaceFragment, shaders::surfaceDefines(paths),
+                                          programCache_.get());
         gl_.useProgram(*p);
         p->set("uShadowMap", 1);
         p->set("uGroundDetail", kGroundDetailUnit);
@@ -324,11 +324,12 @@ gl::Program& Renderer::surface(unsigned paths) {
 // Each run of meshes gets the program with only the paths its pixels can take: under a
 // software driver the ground detail, the shore, the fog and the soft shadow taps cost every
 // pixel a program has them for, taken or not, and most of a view is past the detail's and the
-// soft taps' distances (all of a minimap's). The pictures are the same as with every path.
+// soft taps' distances (all of a minimap's). The pictures are the same as with every path,
+// which the first frame draws with (Frame::first).
 gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const Mat4& viewProj,
                                   const Vec3& eye) {
     unsigned paths = shaders::kAllSurfacePaths;
-    if (options_.leanSurfaces) {
+    if (options_.leanSurfaces && !frame_.first) {
         paths = 0;
         for (int i = 0; i < count; ++i)
             paths |= scene_->surfacePaths(*items[i], eye, frame_.fadeDistance);

@@ -94,7 +94,7 @@ gl::Program& Renderer::uiProgram(int group) {
     auto& program = programs_.ui[group];
     if (!program) {
         program = std::make_unique<gl::Program>("ui", shaders::kUiVertex, shaders::kUiFragment,
-                                                kDefines[group]);
+                                                kDefines[group], programCache_.get());
         gl_.useProgram(*program);
         program->set("uFont", 0);
     }
@@ -112,12 +112,8 @@ void Renderer::drawUI(Vec2 screen) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontTex_.id());
     const std::size_t count = verts.size() - verts.size() % 3;
-    // The first picture's UI is one draw by the program with every kind's path. Under a
-    // software driver each program's first draw builds its code for the frame's state (about
-    // 3 ms each), and the window's first picture should not wait for four of them; the
-    // frames after it build the leaner ones. The pixels are the same either way.
-    if (!uiDrawnBefore_) {
-        uiDrawnBefore_ = true;
+    // The first frame's UI is one draw by the program with every kind's path (Frame::first).
+    if (frame_.first) {
         gl::Program& program = uiProgram(kUiEveryKind);
         gl_.useProgram(program);
         program.set("uScreen", screen);

@@ -467,10 +467,13 @@ TEST_F(RenderGL, EachUiShapeKeepsToItsOutline) {
     }
 }
 
-// The first frame's UI is drawn by one program with every kind's path; the frames after it by
-// a program for each group of kinds. Both must paint the same pixels, overlaps included.
-TEST_F(RenderGL, TheFirstUiPictureIsTheSameAsTheOnesAfterIt) {
+// The first frame is drawn by the surface program with every path and the UI's with every
+// kind's; the frames after it by the lean surface programs and a UI program for each group of
+// kinds. Both must paint the same pixels, overlaps included.
+TEST_F(RenderGL, TheFirstFrameIsTheSamePictureAsTheOnesAfterIt) {
     scene();
+    mesh("near", "box", {-1, 0.5f, 5}, {1, 1, 1}, {0.8f, 0.2f, 0.1f, 1});
+    mesh("far", "cylinder", {8, 2, 90}, {4, 4, 4}, {0.2f, 0.4f, 0.8f, 1});
     Object* canvas = engine.createObject("Canvas");
     add<Canvas>(canvas);
     const char* icons[] = {"star", "play", "close", "settings", "coin", "home", "lock"};
@@ -505,6 +508,10 @@ TEST_F(RenderGL, TheFirstUiPictureIsTheSameAsTheOnesAfterIt) {
     const int firstCalls = renderer->stats().drawCalls;
     const auto later = drawWhole();
     ASSERT_GT(renderer->stats().drawCalls, firstCalls) << "the later frame draws run by run";
+    long lit = 0;
+    for (std::size_t i = 0; i < first.size(); i += 4)
+        lit += first[i] > 150 && first[i + 1] < 90;
+    EXPECT_GT(lit, 50) << "the near box is in the picture";
     long differing = 0;
     for (std::size_t i = 0; i < first.size(); i += 4)
         differing +=
