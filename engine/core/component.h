@@ -73,6 +73,13 @@ public:
     // velocities), for the state hash.
     virtual void hashState(StateHash&) const {}
 
+protected:
+    // For a class that has none of start, fixedUpdate, update, lateUpdate and
+    // onApplicationPause, called from its constructor: the frame's passes over components
+    // leave it out (a scene of a hundred thousand still colliders costs its frames nothing).
+    // Its other hooks come as ever.
+    void skipFrameHooks() { frameHooks_ = false; }
+
 private:
     friend class Engine;
     friend class Object;
@@ -96,6 +103,7 @@ private:
     Object* object_ = nullptr;
     const ComponentInfo* info_ = nullptr;
     ComponentId id_;
+    bool frameHooks_ = true;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

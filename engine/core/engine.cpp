@@ -383,7 +383,7 @@ void Engine::deliverContact(Object& a, Object& b, const std::vector<ContactPoint
 
 void Engine::registerComponent(Component* c) {
     c->id_ = componentIds_.add(c);
-    components_.push_back(c);
+    if (c->frameHooks_) components_.push_back(c);
 }
 
 void Engine::componentActivated(Component& c) {

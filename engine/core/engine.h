@@ -194,8 +194,9 @@ private:
     std::vector<std::unique_ptr<System>> systems_;
     std::function<void()> draw_;
 
-    std::vector<Component*> components_;  // creation order; null where one went
-    std::vector<Component*> snapshot_;    // reused each phase, so the frame allocates nothing
+    // Creation order; null where one went. Only those with frame hooks (skipFrameHooks).
+    std::vector<Component*> components_;
+    std::vector<Component*> snapshot_;  // reused each phase, so the frame allocates nothing
     std::vector<Object*> toDestroy_;
     std::vector<Component*> componentsToDestroy_;
     double fixedAccumulator_ = 0;

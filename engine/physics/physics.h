@@ -85,6 +85,7 @@ public:
     // Rebuilds the shape at the next step; call after changing size fields at run time.
     void refresh();
 
+    Collider() { skipFrameHooks(); }  // the world reads colliders in its own step
     ~Collider() override;
 
 protected:
