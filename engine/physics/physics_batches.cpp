@@ -208,7 +208,7 @@ void PhysicsSystem::Impl::watchBatches() {
             if (samePose(t.position(), t.rotation(), m->lastPos, m->lastRot))
                 m->lastStamp = stamp;
             else
-                markKey(m->key);
+                markKey(*m->keyRec);
         }
     }
 }

@@ -36,7 +36,7 @@ void PhysicsSystem::Impl::sync() {
             if (!r.c) continue;  // gone since it was marked
             r.pending = false;
             markKey(r.key);
-            if (KeyRec* k = setKey(r, r.c->live() ? resolveKey(*r.c) : nullptr)) markKey(*k, r.key);
+            if (KeyRec* k = setKey(r, r.c->live() ? resolveKey(*r.c) : nullptr)) markKey(*k);
         }
     }
     if (!dirtyKeys.empty()) {
@@ -45,8 +45,8 @@ void PhysicsSystem::Impl::sync() {
         if (marked.size() >= kLargeBatch)
             rebuildBatch(marked);
         else
-            for (Object* k : marked)
-                rebuild(k);
+            for (KeyRec* k : marked)
+                rebuild(*k);
     }
     settleBatches();
 }
@@ -57,10 +57,10 @@ void PhysicsSystem::Impl::sync() {
 // boxes that come in the order they stand in (a row, a grid, a fence) grow it into a deep
 // ladder, so they go in an order that is the same on every run but spread over the ground.
 // Either way the pair search is deferred to one pass over the whole load.
-void PhysicsSystem::Impl::rebuildBatch(const std::vector<Object*>& marked) {
+void PhysicsSystem::Impl::rebuildBatch(const std::vector<KeyRec*>& marked) {
     batching = true;
-    for (Object* k : marked)
-        rebuild(k);
+    for (KeyRec* k : marked)
+        rebuild(*k);
     batching = false;
     if (madeBatches.empty() && pendingFixed.empty()) return;
     broadphase.m_deferedcollide = true;
@@ -150,11 +150,11 @@ btTransform PhysicsSystem::Impl::colliderWorld(const Collider& c) {
     return btTransform(bt(t.rotation()), bt(t.transformPoint(c.center)));
 }
 
-void PhysicsSystem::Impl::rebuild(Object* key) {
+void PhysicsSystem::Impl::rebuild(KeyRec& k) {
     // What survives a rebuild: the motion of a moving body.
     btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
     bool hadRigid = false;
-    KeyRec& k = keys[key];
+    Object* key = k.key;
     k.dirty = false;
     if (Body* old = k.body) {
         if (old->rigid) {

@@ -20,7 +20,7 @@ PhysicsSystem::Impl::KeyRec* PhysicsSystem::Impl::setKey(Reg& r, Object* key) {
         }
     r.key = key;
     if (!key) return nullptr;
-    KeyRec& k = keys[key];
+    KeyRec& k = keyRecFor(key);
     k.colliders.push_back({r.c, r.id});
     return &k;
 }
@@ -65,14 +65,20 @@ void PhysicsSystem::Impl::compactRegs() {
     regHoles = 0;
 }
 
-void PhysicsSystem::Impl::markKey(Object* key) {
-    if (key) markKey(keys[key], key);
+PhysicsSystem::Impl::KeyRec& PhysicsSystem::Impl::keyRecFor(Object* key) {
+    KeyRec& k = keys[key];
+    k.key = key;
+    return k;
 }
 
-void PhysicsSystem::Impl::markKey(KeyRec& k, Object* key) {
+void PhysicsSystem::Impl::markKey(Object* key) {
+    if (key) markKey(keyRecFor(key));
+}
+
+void PhysicsSystem::Impl::markKey(KeyRec& k) {
     if (k.dirty) return;
     k.dirty = true;
-    dirtyKeys.push_back(key);
+    dirtyKeys.push_back(&k);
 }
 
 void PhysicsSystem::Impl::markCollider(std::size_t at) {
@@ -146,10 +152,10 @@ void PhysicsSystem::Impl::rescanAll() {
     for (RigidBody* rb : rbs)
         rigidBodyChanged(*rb);
     for (auto& b : bodies)
-        markKey(b->key);
+        markKey(*b->keyRec);
     for (auto& batch : batches)
         for (auto& m : batch->members)
-            markKey(m->key);
+            markKey(*m->keyRec);
 }
 
 void PhysicsSystem::Impl::collectLive(const std::vector<std::unique_ptr<Object>>& list,
@@ -183,8 +189,8 @@ void PhysicsSystem::Impl::forget(Object& o) {
         return true;
     });
     if (body) removeBody(body);
+    std::erase_if(dirtyKeys, [&](const KeyRec* d) { return d->key == &o; });
     keys.erase(&o);
-    std::erase(dirtyKeys, &o);
 }
 
 }  // namespace engine

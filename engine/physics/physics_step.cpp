@@ -15,7 +15,7 @@ void PhysicsSystem::Impl::preStep(float dt) {
             Body::Applied now{rb.mass,           rb.drag,       rb.angularDrag, rb.isKinematic,
                               rb.freezeRotation, rb.useGravity, rb.centerOfMass};
             if (!(now == b.applied)) {
-                markKey(b.key);
+                markKey(*b.keyRec);
                 continue;
             }
         }
@@ -29,7 +29,7 @@ void PhysicsSystem::Impl::preStep(float dt) {
             continue;
         }
         if (glm::length(t.lossyScale() - b.lastScale) > 1e-5f) {
-            markKey(b.key);
+            markKey(*b.keyRec);
             continue;
         }
         moveBody(b, pos, rot);

@@ -172,6 +172,7 @@ struct PhysicsSystem::Impl {
         std::uint64_t id;  // its registration's
     };
     struct KeyRec {
+        Object* key = nullptr;
         std::vector<KeyCollider> colliders;
         Body* body = nullptr;
         std::uint64_t id = 0;
@@ -257,7 +258,7 @@ struct PhysicsSystem::Impl {
     std::vector<RigidBody*> rigidBodies;
     std::vector<WheeledBody*> wheeledBodies;
     std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<Object*> dirtyKeys;           // in the order they were marked; each KeyRec::dirty
+    std::vector<KeyRec*> dirtyKeys;           // in the order they were marked; each KeyRec::dirty
     std::vector<std::size_t> dirtyColliders;  // by their place in `regs`; each Reg::pending
     bool rescan = true;
     const Scene* lastScene = nullptr;
@@ -293,8 +294,10 @@ struct PhysicsSystem::Impl {
     void dropReg(Collider& c);
     void compactRegs();
     void markCollider(std::size_t at);
+    // The key's record, made if it has none.
+    KeyRec& keyRecFor(Object* key);
     void markKey(Object* key);
-    void markKey(KeyRec& k, Object* key);
+    void markKey(KeyRec& k);
     void colliderChanged(Collider& c);
     void colliderGone(Collider& c);
     void rigidBodyChanged(RigidBody& rb);
@@ -310,7 +313,7 @@ struct PhysicsSystem::Impl {
     static RigidBody* liveBodyOn(const Object& o);
     static Object* resolveKey(Collider& c);
     void sync();
-    void rebuildBatch(const std::vector<Object*>& marked);
+    void rebuildBatch(const std::vector<KeyRec*>& marked);
     void addFixedSpread(std::vector<Body*>& still);
     void addFixed(Body& b);
     void addBody(std::unique_ptr<Body> body);
@@ -342,7 +345,7 @@ struct PhysicsSystem::Impl {
     std::shared_ptr<btCollisionShape> makeShape(ColRec& rec, const Collider& c, bool dynamic,
                                                 bool share);
     std::shared_ptr<btCollisionShape> sharedShape(ShapeDesc::Kind kind, const btVector3& size);
-    void rebuild(Object* key);
+    void rebuild(KeyRec& k);
     void addColliderRecord(Body& b, const KeyCollider& kc, const btTransform& inv);
     void buildFixed(Body& b, const btTransform& frame);
     void buildRigid(Body& b, const btTransform& frame);
