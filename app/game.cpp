@@ -595,7 +595,8 @@ bool Session::step(bool paceBySleeping) {
         }
         if (screen_) {
             float paced = screen_->pace(paceBySleeping);
-            if (!replay_) dt_ = paced;  // a replay keeps the recorded frame times
+            // A replay keeps the recorded frame times; steady frames keep 1/fps.
+            if (!replay_ && !o_.steadyFrames) dt_ = paced;
         }
     } catch (const std::runtime_error& e) {
         fail(e);

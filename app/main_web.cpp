@@ -41,6 +41,7 @@ EM_JS(void, ft_frame_done, (double workMs, double scale), {
         console.log("farm-tractor: first frame shown");
         if (Module.onFirstFrame) Module.onFirstFrame();
     }
+    if (Module.ftOnFrame) Module.ftOnFrame();
 });
 
 // Quitting leaves the page for the one before it, where there is one (the history holds the
@@ -52,9 +53,17 @@ EM_JS(void, ft_run_over, (int status), {
     if (Module.onRunOver) Module.onRunOver(status);
 });
 
+// A test driver holds the game before frame Module.ftHoldAt while it reads where things are and
+// puts its input in; with --steady-frames its drive then plays frame for frame the same on a
+// busy machine as on a quiet one.
+EM_JS(int, ft_held, (), {
+    return typeof Module.ftHoldAt == "number" && (Module.ftFrames || 0) >= Module.ftHoldAt ? 1 : 0;
+});
+
 // clang-format on
 
 void frame() {
+    if (ft_held()) return;
     const auto began = std::chrono::steady_clock::now();
     if (gSession->step(false)) {
         ft_frame_done(
@@ -93,6 +102,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_ui_rect(const char* path) {
                       item->rect.h);
         out = buf;
     }
+    return out.c_str();
+}
+
+// What a UI element's text says, for the browser tests' reports (empty when it has none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ft_text(const char* path) {
+    static std::string out;
+    out.clear();
+    engine::Object* o = gSession ? gSession->engine().findPath(path) : nullptr;
+    if (auto* t = o ? o->getComponent<engine::Text>() : nullptr) out = t->text;
     return out.c_str();
 }
 

@@ -95,7 +95,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                            : "--frames takes a whole number of at least 1, got " + v;
             },
             "N"));
-    cli.add_option("--fps", o.fps, "frame rate of headless frames")->check(CLI::Range(1, 1000));
+    cli.add_option("--fps", o.fps, "frame rate of headless (and --steady-frames) frames")
+        ->check(CLI::Range(1, 1000));
+    cli.add_flag("--steady-frames", o.steadyFrames,
+                 "in a window too, every frame is 1/--fps s of game time, however long it took "
+                 "(a test drive that plays the same on a busy machine)");
     cli.add_option("--log", o.log, "also write the log to this file");
     cli.add_option("--width", o.width, "window width")->check(CLI::Range(320, 16384));
     cli.add_option("--height", o.height, "window height")->check(CLI::Range(240, 16384));

@@ -15,6 +15,7 @@ struct Options {
     std::string script;      // a scenario to play
     long frames = -1;        // run this many frames, then quit (-1: until asked to quit)
     int fps = 60;
+    bool steadyFrames = false;  // with a window too, each frame is 1/fps s of game time
     std::string log;
     int width = 1280, height = 720;
     float density = 1;  // screen pixels per density-independent pixel (a browser's pixel ratio)

@@ -67,7 +67,7 @@ async function phone(browser, base, dpr) {
   const go = await rectOf(page, "/Hints/harvesterattach/OK");
   if (!go) throw new Error("level 0's hint is not on screen");
   await new Fingers(page).tap({ x: go.cx, y: go.cy });
-  const outcome = await driveLevel0(page, null, "buttons", 20000);
+  const { outcome } = await driveLevel0(page, null, "buttons", 20000);
   const frames = await page.evaluate(() => ftBenchFrames);
   const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
   await page.close();

@@ -47,7 +47,7 @@ TEST(AudioDevice, SdlPullsFromItsOwnThreadOrFallsBackToTheNullDevice) {
             // The game's frames go on while the device mixes; whichever device it is, the
             // voice advances. The source reads its voice's position in a frame, so the wait
             // lasts until a frame has seen the mixing too (a loaded machine may mix late).
-            for (int i = 0; i < 400 && (audio->mixer().framesMixed() < 4096 || s->time() <= 0.0f);
+            for (int i = 0; i < 5000 && (audio->mixer().framesMixed() < 4096 || s->time() <= 0.0f);
                  ++i) {
                 e.frame(1.0f / 60.0f);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A run recorded in a window (real, uneven frame times; drawing that runs only when the
 # picture changes) replays headless to the same state hash: what the game does must not hang
-# on what was drawn. Usage: window_replay.sh GAME FOLDER. Skipped (77) without a display.
+# on what was drawn. And a window's run with --steady-frames ends where the same run headless
+# does, whatever its frames took (the browser's test drives count on it). Usage:
+# window_replay.sh GAME FOLDER. Skipped (77) without a display.
 set -u
 game=$1
 dir=$2
@@ -15,4 +17,9 @@ recorded=$("$game" --demo --demo-level 0 --frames 150 --record "$dir/window.rec"
 replayed=$("$game" --headless --replay "$dir/window.rec" --state-hash | grep '^state hash: ')
 echo "recorded in a window: $recorded"
 echo "replayed headless:    $replayed"
-[ -n "$recorded" ] && [ "$recorded" = "$replayed" ]
+steady=(--demo --demo-level 0 --frames 150 --fps 30 --state-hash --fresh-data)
+windowed=$("$game" "${steady[@]}" --steady-frames --data-dir "$dir/steady" | grep '^state hash: ')
+headless=$("$game" "${steady[@]}" --headless --data-dir "$dir/headless" | grep '^state hash: ')
+echo "steady in a window:   $windowed"
+echo "the same headless:    $headless"
+[ -n "$recorded" ] && [ "$recorded" = "$replayed" ] && [ -n "$windowed" ] && [ "$windowed" = "$headless" ]

@@ -103,10 +103,17 @@ const steering = {
     }
     await d.fingers.set(f);
   },
-  // The phone tilted to the side, 3 degrees (the dead zone) to 45 (full lock).
+  // The phone tilted to the side, 3 degrees (the dead zone) to 45 (full lock), in whole
+  // degrees. A held game plays on only once the page has had the new reading: the sensor
+  // reports at its own pace, not the game's.
   tilt: async (d, s) => {
     await d.fingers.set(pedal(d));
-    await tiltTo(d.cdp, s === 0 ? 0 : Math.sign(s) * (3 + Math.abs(s) * 40));
+    const deg = s === 0 ? 0 : Math.sign(s) * Math.round(3 + Math.abs(s) * 40);
+    if (deg === d.tilt) return;
+    d.tilt = deg;
+    const seen = d.held ? await d.page.evaluate(() => window.ftMotions) : 0;
+    await tiltTo(d.cdp, deg);
+    if (d.held) await d.page.waitForFunction((n) => window.ftMotions >= n + 2, { polling: "raf", timeout: 60000 }, seen);
   },
 };
 
@@ -125,9 +132,57 @@ function aimPoint(route, next, at, ahead) {
   return p;
 }
 
+// What the driver goes by, read in one call: the frame, the outcome cards, the tractor. With
+// `to` the game first plays on to frame `to` and is held there (Module.ftHoldAt) until the
+// next call: on a page opened with ?steady-frames a drive then plays the same frames with the
+// same input on a busy machine as on a quiet one.
+const look = (page, to, more = 0) => page.evaluate(async (to, more, car) => {
+  if (more) to = Module.ftFrames + more;
+  if (to !== null) {
+    Module.ftHoldAt = to;
+    if (Module.ftFrames < to)
+      await new Promise((resolve) => {
+        Module.ftOnFrame = () => {
+          if (Module.ftFrames < to) return;
+          Module.ftOnFrame = null;
+          resolve();
+        };
+      });
+  }
+  const shown = (p) => !!Module.ccall("ft_ui_rect", "string", ["string"], [p]);
+  const [x, y, z, heading] = Module.ccall("ft_pose", "string", ["string"], [car]).split(" ").map(Number);
+  return { frames: Module.ftFrames, cleared: shown("/GameInCanvas/LevelClearPanel"),
+           failed: shown("/OutcomeCanvas/LevelFailedPanel"), at: { x, y, z, heading } };
+}, to, more, CAR);
+
+// Lets a held game play `n` frames more and hold again.
+const playFrames = (page, n) => look(page, null, n);
+
+// Holds the game at its first frame, from before the page's own script runs: a drive is then
+// the same from the page's load on (the page plays on by playFrames and the driver's steps).
+const holdFromTheStart = (page) => page.evaluateOnNewDocument(() => {
+  let m;
+  Object.defineProperty(window, "Module", {
+    configurable: true,
+    get: () => m,
+    set: (v) => {
+      m = v;
+      if (m && m.ftHoldAt === undefined) m.ftHoldAt = 1;
+    },
+  });
+});
+
+const text = (page, uiPath) => page.evaluate((p) => Module.ccall("ft_text", "string", ["string"], [p]), uiPath);
+
+// A held game decides every this many frames.
+const FRAMES_A_STEP = 1;
+
 // Drives level 0 (already set up, its hint read) with `mode` until it is cleared or failed or
-// `maxFrames` frames have gone; returns "cleared", "failed" or "out of time".
-async function driveLevel0(page, cdp, mode, maxFrames) {
+// `maxFrames` frames have gone. `held`: the game waits for each of the driver's steps (see
+// look); else it runs free and the driver looks every 30 ms (a bench's drive, timed as played).
+// Returns { outcome: "cleared", "failed" or "out of time", frames, report }; the report says
+// where the drive went and, when it was not cleared, how it ended.
+async function driveLevel0(page, cdp, mode, maxFrames, { held = false } = {}) {
   const route = [];
   for (let i = 0; ; ++i) {
     const p = await pose(page, `/Levels/Level0/Route/WP${String(i).padStart(2, "0")}`);
@@ -135,7 +190,12 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
     route.push(p);
   }
   if (route.length < 2) throw new Error("level 0 has no route to follow");
-  const d = { page, cdp, fingers: new Fingers(page), wheel: { held: false, at: 0 } };
+  const d = { page, cdp, held, fingers: new Fingers(page), wheel: { held: false, at: 0 } };
+  if (mode === "tilt" && held)
+    await page.evaluate(() => {
+      window.ftMotions = 0;
+      addEventListener("devicemotion", () => { ++window.ftMotions; });
+    });
   const parts = {};
   for (const [k, p] of Object.entries({ left: "SteerLeft", right: "SteerRight", wheel: "Wheel" }))
     parts[k] = await rectOf(page, `/ControllerCanvas/${p}`);
@@ -154,20 +214,28 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
     Object.assign(d.wheel, { cx: parts.wheel.cx, cy: parts.wheel.cy, r: parts.wheel.w * 0.38 });
   }
   const startFrame = await page.evaluate(() => Module.ftFrames);
+  const began = Date.now();
   let next = 0;
   const track = [];  // where the tractor was, a frame at a time
+  const trail = [];  // every twentieth frame of it, with what the driver did there
   let reverseUntil = -1;
+  let shown = await look(page, held ? startFrame : null);
+  const ended = async (outcome) => {
+    const frames = shown.frames - startFrame;
+    let report = `${trail.length} points of the drive (frame: x z, heading, next waypoint, pedal, steer):\n  ` +
+                 trail.slice(-12).map((t) => t.point).join("\n  ");
+    if (outcome !== "cleared")
+      report += `\n  at the end: ${shown.at.x.toFixed(1)} ${shown.at.z.toFixed(1)}, waypoint ${next} of ` +
+                `${route.length}, the clock at ${await text(page, "/HUD/TimerPanel/RemainingTime")}` +
+                (outcome === "failed" ? `, the card says "${await text(page, "/OutcomeCanvas/LevelFailedPanel/Card/Why")}"` : "");
+    return { outcome, frames, report };
+  };
   try {
     for (;;) {
-      const shown = await page.evaluate(() => ({
-        frames: Module.ftFrames,
-        cleared: !!Module.ccall("ft_ui_rect", "string", ["string"], ["/GameInCanvas/LevelClearPanel"]),
-        failed: !!Module.ccall("ft_ui_rect", "string", ["string"], ["/OutcomeCanvas/LevelFailedPanel"]),
-      }));
-      if (shown.cleared) return "cleared";
-      if (shown.failed) return "failed";
-      if (shown.frames - startFrame > maxFrames) return "out of time";
-      const at = await pose(page, CAR);
+      if (shown.cleared) return await ended("cleared");
+      if (shown.failed) return await ended("failed");
+      if (shown.frames - startFrame > maxFrames) return await ended("out of time");
+      const at = shown.at;
       // Passed: near it, or behind us on the way to the one after it.
       while (next < route.length - 1) {
         const w = route[next], prev = route[Math.max(next - 1, 0)];
@@ -175,10 +243,6 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
         if (flat(at, w) > 4 && !behind) break;
         ++next;
       }
-      // FT_DRIVE_LOG=1: where the drive went, every twentieth frame (to see why one failed).
-      if (process.env.FT_DRIVE_LOG && shown.frames % 20 < 2)
-        console.log(`  drive ${mode}: frame ${shown.frames - startFrame} at ${at.x.toFixed(1)} ${at.z.toFixed(1)} ` +
-                    `heading ${at.heading.toFixed(0)} next ${next}`);
       const aim = aimPoint(route, next, at, 5);
       let err = (Math.atan2(aim.x - at.x, aim.z - at.z) * 180) / Math.PI - at.heading;
       err = ((err + 540) % 360) - 180;  // + to the right
@@ -199,13 +263,24 @@ async function driveLevel0(page, cdp, mode, maxFrames) {
         const slow = !old || shown.frames - old.frame < 10 || flat(old, at) / (shown.frames - old.frame) < 2 / 60;
         d.pedal = Math.abs(err) < 35 || slow ? "gas" : null;
       }
+      const frame = shown.frames - startFrame;
+      if (!trail.length || frame - trail[trail.length - 1].frame >= 20) {
+        const point = `${frame}: ${at.x.toFixed(1)} ${at.z.toFixed(1)}, ${at.heading.toFixed(0)}, ${next}, ` +
+                      `${d.pedal || "off"}, ${steer.toFixed(2)}`;
+        trail.push({ frame, point });
+        // FT_DRIVE_LOG=1: the drive as it goes, not only how it ended.
+        if (process.env.FT_DRIVE_LOG)
+          console.log(`  drive ${mode} (${((Date.now() - began) / 1000).toFixed(1)} s): frame ${point}`);
+      }
       await steering[mode](d, steer);
-      await new Promise((r) => setTimeout(r, 30));
+      if (!held) await new Promise((r) => setTimeout(r, 30));
+      shown = await look(page, held ? shown.frames + FRAMES_A_STEP : null);
     }
   } finally {
     await d.fingers.set(new Map());
     if (mode === "tilt") await tiltTo(cdp, 0);
+    if (held) await page.evaluate(() => { Module.ftHoldAt = undefined; }).catch(() => {});
   }
 }
 
-module.exports = { driveLevel0, Fingers, useMotionSensors, rectOf, pose };
+module.exports = { driveLevel0, Fingers, useMotionSensors, rectOf, pose, playFrames, holdFromTheStart };

@@ -9,7 +9,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { serve } = require("./serve");
-const { driveLevel0, Fingers, useMotionSensors, rectOf, pose } = require("./drive");
+const { driveLevel0, Fingers, useMotionSensors, rectOf, pose, playFrames, holdFromTheStart } = require("./drive");
 
 // A phone in landscape: 844 x 390 CSS pixels at three device pixels each, touch only.
 const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
@@ -26,25 +26,32 @@ module.exports = async function phoneTests(t) {
     assert(await check(page, lines) === 0, `${what}:\n  ${failures(page)}`);
   }
 
-  // Level 0 on the phone in a steering mode, its hint read by a tap on "Go!".
-  async function level0(mode) {
+  // Level 0 on the phone in a steering mode, its hint read by a tap on "Go!". Held: every
+  // frame is a thirtieth of a second and the game plays only the frames the test lets it
+  // (frames(n)), from its first on, so a drive plays the same on a busy machine as on a
+  // quiet one.
+  async function level0(mode, { held = false } = {}) {
     let cdp;
     // The phone's motion sensors are there from the start, as on a phone (a page that finds
     // none when it starts listening gets no motion at all).
     const prepare = async (page) => {
       cdp = await page.createCDPSession();
       if (mode === "Accelerometer") await useMotionSensors(cdp);
+      if (held) await holdFromTheStart(page);
     };
-    const page = await openGame(browser, base, "?scene=level1&ads=none", 10, PHONE, { prepare });
+    const query = "?scene=level1&ads=none" + (held ? "&steady-frames&fps=30" : "");
+    const page = await openGame(browser, base, query, 0, PHONE, { prepare });
+    const frames = (n) => (held ? playFrames(page, n) : waitFrames(page, n, FRAMES_MS));
+    await frames(10);
     await expectAll(page, `expect scene level1\nexpect pref level_num 0\ncall play_scene_code.${mode}`,
                     "level 0 is not what plays");
     const fingers = new Fingers(page);
     const go = await rectOf(page, "/Hints/harvesterattach/OK");
     assert(go, "level 0's hint is not on screen");
     await fingers.tap({ x: go.cx, y: go.cy });
-    await waitFrames(page, 3, FRAMES_MS);
+    await frames(3);
     await expectAll(page, "expect active /Hints/harvesterattach false", "a tap on Go! did not close the hint");
-    return { page, cdp, fingers };
+    return { page, cdp, fingers, frames };
   }
 
   const drives = [
@@ -54,27 +61,25 @@ module.exports = async function phoneTests(t) {
   ];
   for (const d of drives)
     await test(`level 0 is cleared on a phone with ${d.name}`, async () => {
-      const { page, cdp, fingers } = await level0(d.op);
+      const { page, cdp, fingers, frames: play } = await level0(d.op, { held: true });
       if (d.mode === "buttons") {
         // Pause and resume by touch on the way.
         const pause = await rectOf(page, "/HUD/PauseButton");
         assert(pause, "the pause button is not on screen");
         await fingers.tap({ x: pause.cx, y: pause.cy });
-        await waitFrames(page, 3, FRAMES_MS);
+        await play(3);
         await expectAll(page, "expect active play_scene_code.PausePanel true\nexpect timescale 0",
                         "a tap on the pause button did not pause");
         const resume = await rectOf(page, "/GameInCanvas/PausePanel/Card/ResumeButton");
         assert(resume, "the resume button is not on screen");
         await fingers.tap({ x: resume.cx, y: resume.cy });
-        await waitFrames(page, 3, FRAMES_MS);
+        await play(3);
         await expectAll(page, "expect active play_scene_code.PausePanel false\nexpect timescale 1",
                         "a tap on resume did not play on");
       }
-      const began = await page.evaluate(() => Module.ftFrames);
-      const outcome = await driveLevel0(page, cdp, d.mode, DRIVE_FRAMES);
-      const frames = (await page.evaluate(() => Module.ftFrames)) - began;
+      const { outcome, frames, report } = await driveLevel0(page, cdp, d.mode, DRIVE_FRAMES, { held: true });
       await shot(page, `level0_${d.mode}_end.png`);
-      assert(outcome === "cleared", `level 0 ${outcome} after ${frames} frames`);
+      assert(outcome === "cleared", `level 0 ${outcome} after ${frames} frames; ${report}`);
       await page.close();
     });
 
