@@ -2,8 +2,8 @@
 // reads a shape (where each one stands is its parent's), so a load of a hundred thousand
 // equal boxes makes one box, not one each.
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/physics/physics_world.h"
@@ -47,6 +47,13 @@ std::unique_ptr<btCollisionShape> primitive(ShapeDesc::Kind kind, const btVector
     }
 }
 
+// A float's bits, by memcpy: the browser build's library has no std::bit_cast.
+std::uint32_t bitsOf(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 }  // namespace
 
 bool PhysicsSystem::Impl::ShapeKey::operator==(const ShapeKey& o) const {
@@ -61,9 +68,8 @@ std::size_t PhysicsSystem::Impl::ShapeKeyHash::operator()(const ShapeKey& k) con
 // Sizes by their bits: equal bits make equal shapes, and -0 is not taken for 0.
 std::shared_ptr<btCollisionShape> PhysicsSystem::Impl::sharedShape(ShapeDesc::Kind kind,
                                                                    const btVector3& size) {
-    const ShapeKey key{static_cast<int>(kind), std::bit_cast<std::uint32_t>(size.x()),
-                       std::bit_cast<std::uint32_t>(size.y()),
-                       std::bit_cast<std::uint32_t>(size.z())};
+    const ShapeKey key{static_cast<int>(kind), bitsOf(size.x()), bitsOf(size.y()),
+                       bitsOf(size.z())};
     // Shapes whose last user went are forgotten once the map has doubled since it was last
     // cleared of them: colliders resized at run time cannot grow it for ever.
     if (sharedShapes.size() >= sharedShapesKept * 2) {
