@@ -76,7 +76,8 @@ void LevelProgress::wireDots() {
         for (int k = 0; k < kPages; ++k) {
             engine::Object* dot = page->find("Dots/Dot" + std::to_string(k + 1));
             if (!dot || dot->getComponent<engine::Button>()) continue;
-            // A fingertip's target (44 dp on a phone) round a small round dot that shows.
+            // A fingertip's target (44 dp on a phone, still when the page shrinks a little to
+            // clear the banners) round a small round dot that shows.
             if (auto* img = dot->getComponent<engine::Image>()) {
                 auto* pip = engine().createObject("Pip", dot);
                 pip->addComponent<engine::UIRect>()->size = {26, 26};
@@ -88,8 +89,8 @@ void LevelProgress::wireDots() {
                 img->raycastTarget = true;
             }
             if (auto* r = dot->getComponent<engine::UIRect>()) {
-                r->size = {84, 84};
-                r->position.x = static_cast<float>(k - kPages / 2) * 88;
+                r->size = {88, 88};
+                r->position.x = static_cast<float>(k - kPages / 2) * 92;
             }
             dot->addComponent<engine::Button>()->onClick = {self + std::to_string(k)};
         }

@@ -38,7 +38,8 @@ void Image::describe(ComponentType<Image>& t) {
 void KeepClear::describe(ComponentType<KeepClear>& t) {
     t.field("margin", &KeepClear::margin)
         .field("minScale", &KeepClear::minScale)
-        .field("others", &KeepClear::others);
+        .field("others", &KeepClear::others)
+        .field("centred", &KeepClear::centred);
 }
 
 void KeepOutArea::describe(ComponentType<KeepOutArea>& t) {

@@ -114,6 +114,9 @@ public:
     float margin = 8;  // canvas units kept between it and what it keeps clear of
     float minScale = 0.6f;
     bool others = true;
+    // Once moved, it stands in the middle of the free room of its row instead of against
+    // what it moved off (a group that must look centred: a title over its card).
+    bool centred = false;
     static void describe(ComponentType<KeepClear>& t);
 };
 

@@ -91,6 +91,22 @@ Rect clearPlace(const Rect& at, const Rect& bounds, const std::vector<Rect>& obs
     return at;
 }
 
+// `r`, free, slid along its row to the middle of the free room there: between the nearest
+// obstacles (grown by `margin`) left and right of it that share its rows, or the bounds.
+Rect centredInRow(const Rect& r, const Rect& bounds, const std::vector<Rect>& obstacles,
+                  float margin) {
+    float left = bounds.x + margin, right = bounds.x + bounds.w - margin;
+    for (const Rect& o : obstacles) {
+        const Rect g = grown(o, margin);
+        if (g.y >= r.y + r.h - kTouch || r.y >= g.y + g.h - kTouch) continue;
+        if (g.x + g.w <= r.x + kTouch) left = std::max(left, g.x + g.w);
+        if (g.x >= r.x + r.w - kTouch) right = std::min(right, g.x);
+    }
+    Rect out = r;
+    if (right - left >= r.w) out.x = (left + right - r.w) / 2;
+    return out;
+}
+
 }  // namespace
 
 std::size_t UI::firstUncovered() const {
@@ -142,8 +158,11 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
                 for (const Rect& r : placed_)
                     all.push_back(units(r));
             }
-            shown =
-                clearPlace(shown, root, keep->others ? all : areas, keep->margin, keep->minScale);
+            const std::vector<Rect>& avoid = keep->others ? all : areas;
+            const Rect designed = shown;
+            shown = clearPlace(shown, root, avoid, keep->margin, keep->minScale);
+            if (keep->centred && (shown.x != designed.x || shown.w != designed.w))
+                shown = centredInRow(shown, root, avoid, keep->margin);
             own.scale = shown.w / design.w;
             own.offset = {shown.x - design.x * own.scale, shown.y - design.y * own.scale};
         }

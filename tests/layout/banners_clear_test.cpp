@@ -436,6 +436,25 @@ std::string coversAModel(engine::Engine& engine, const std::vector<engine::UIIte
     return out.str();
 }
 
+// A screen's title stands over the page it names, wherever the layout moved them: the level
+// pages (the live children of "Pages") centred under the level selection's "Title".
+std::string notLinedUp(const std::vector<engine::UIItem>& items) {
+    const engine::UIItem* title = nullptr;
+    for (const engine::UIItem& it : items)
+        if (it.object->name() == "Title" && it.object->path().rfind("/Canvas/", 0) == 0 &&
+            it.object->getComponent<engine::Text>())
+            title = &it;
+    std::ostringstream out;
+    for (const engine::UIItem& it : items) {
+        const engine::Object* p = it.object->parent();
+        if (!title || !p || p->name() != "Pages") continue;
+        const float off = it.rect.center().x - title->rect.center().x;
+        if (std::abs(off) > 1)
+            out << "\n  " << it.object->path() << " is " << off << " px off its title";
+    }
+    return out.str();
+}
+
 // Where each element stood, by path, to compare a later state with.
 using Places = std::map<std::string, engine::Rect>;
 
@@ -513,6 +532,7 @@ TEST_F(BannersClear, NoControlOrReadoutMeetsABannerShownInItsState) {
             sameIconsForSameActions(items, firstShown(items, s), icons, iconClashes);
             EXPECT_EQ(sitsOnAnother(items, s), "");
             EXPECT_EQ(coversAModel(engine, items, s), "");
+            EXPECT_EQ(notLinedUp(items), "");
             if (state.sameAs) {
                 EXPECT_EQ(movedSince(places[state.sameAs][s.name], items), "")
                     << "since " << state.sameAs;

@@ -336,6 +336,22 @@ TEST_F(KeepClearLayout, HeldSlotsAndDimsKeepTheLayoutStill) {
     EXPECT_FLOAT_EQ(shown(coins).y, 10) << "the slot goes with its scene";
 }
 
+// A centred group moved off a banner stands in the middle of the room left in its row, not
+// against the banner (a level card with its title over it).
+TEST_F(KeepClearLayout, ACentredGroupStandsInTheMiddleOfItsRoom) {
+    engine.ui().setKeepOut({{{0, 1}, {300, 250}}});
+    auto* side = keeper("Side", {1240, 400}, {80, 80});   // in the row, placed before the card
+    auto* card = keeper("Card", {400, 400}, {600, 500});  // 100..700 meets the box, 0..300
+    EXPECT_FLOAT_EQ(shown(card).x, 308) << "against the box";
+    card->getComponent<engine::KeepClear>()->centred = true;
+    EXPECT_FLOAT_EQ(shown(card).x, (308 + 1192 - 600) / 2.0f) << "between the box and the side";
+    engine.destroy(side);
+    frames(1);
+    EXPECT_FLOAT_EQ(shown(card).x, (308 + 1272 - 600) / 2.0f) << "between the box and the edge";
+    engine.ui().setKeepOut({});
+    EXPECT_FLOAT_EQ(shown(card).x, 100) << "where it was designed while nothing is in the way";
+}
+
 TEST_F(KeepClearLayout, DensityCanvasesAreLaidOutInDp) {
     canvas->getComponent<engine::Canvas>()->densityUnits = true;
     engine.input().setScreenSize({2532, 1170});
