@@ -129,7 +129,8 @@ struct KeepOut {
 };
 
 // A keep-out area a scene holds for as long as it is live, shown or not: a screen whose
-// banners come and go lays out as if they were all up, so it does not jump when they go.
+// banners come and go lays out as if they were all up, so it does not jump when they go. A
+// dialog over a dim needs no such hold: it lays out round the banners really shown.
 class KeepOutArea final : public Component {
 public:
     Vec2 anchor{0.5f, 1};
@@ -156,6 +157,7 @@ public:
     // The areas KeepClear elements avoid, for the current screen, besides the live
     // KeepOutAreas. What a screen-wide layer that takes presses (a dim) covers keeps clear of
     // the KeepOutAreas only: it holds still under the dim, and a banner may lie over it there.
+    // What the dim shows (a dialog's card) keeps clear of these areas only.
     void setKeepOut(std::vector<KeepOut> areas) { keepOut_ = std::move(areas); }
     const std::vector<KeepOut>& keepOut() const { return keepOut_; }
 
@@ -203,7 +205,8 @@ private:
     std::vector<Component*> areas_;  // the live KeepOutAreas, kept between frames
     std::size_t covered_ = 0;        // items before this one lie under a dim
     std::vector<Rect> placed_;       // the KeepClear rects laid out so far, in screen pixels
-    std::vector<Rect> keepOutUnits_, heldUnits_, avoid_;  // kept between frames: no allocation
+    // Kept between frames: layout allocates nothing.
+    std::vector<Rect> keepOutUnits_, heldUnits_, shownUnits_, avoid_;
     std::vector<UIItem> items_;
     std::vector<Component*> canvases_;  // kept between frames: layout allocates nothing
     Button* pressed_ = nullptr;

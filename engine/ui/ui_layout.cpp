@@ -132,17 +132,21 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
     auto units = [scale](const Rect& r) {
         return Rect{r.x / scale, r.y / scale, r.w / scale, r.h / scale};
     };
-    std::vector<Rect>& banners = keepOutUnits_;
+    // The held areas, the shown banners, and both.
     std::vector<Rect>& held = heldUnits_;
+    std::vector<Rect>& shownOnly = shownUnits_;
+    std::vector<Rect>& banners = keepOutUnits_;
     std::vector<Rect>& all = avoid_;
     held.clear();
     for (Component* c : areas_) {
         auto* a = static_cast<KeepOutArea*>(c);
         held.push_back(units(KeepOut{a->anchor, a->size}.onScreen(screen, density_)));
     }
-    banners = held;
+    shownOnly.clear();
     for (const KeepOut& k : keepOut_)
-        banners.push_back(units(k.onScreen(screen, density_)));
+        shownOnly.push_back(units(k.onScreen(screen, density_)));
+    banners = held;
+    banners.insert(banners.end(), shownOnly.begin(), shownOnly.end());
     auto walk = [&](auto& self, Object& o, const Rect& parentDesign, const Placing& p) -> void {
         if (!o.activeInHierarchy()) return;
         const Rect design =
@@ -152,7 +156,11 @@ void UI::layoutCanvas(Component& c, Vec2 screen) {
         auto* keep = o.getComponent<KeepClear>();
         const bool keeps = keep && keep->live() && shown.w > 0 && shown.h > 0;
         if (keeps) {
-            const std::vector<Rect>& areas = items_.size() < covered_ ? held : banners;
+            // Under a dim the screen holds still; what the dim shows (a dialog) lays out
+            // round the banners really there.
+            const std::vector<Rect>& areas = covered_ == 0              ? banners
+                                             : items_.size() < covered_ ? held
+                                                                        : shownOnly;
             if (keep->others) {
                 all = areas;
                 for (const Rect& r : placed_)
@@ -203,9 +211,11 @@ const std::vector<UIItem>& UI::layout() {
     engine_.liveComponents(componentInfo<KeepOutArea>(), areas_);
     covered_ = 0;
     layoutCanvases(screen);
-    // Once more when a dim covers a part: that part holds still under it (the items are the
-    // same and in the same order, only the covered ones' rects change).
-    if (const std::size_t covered = firstUncovered(); covered > 0 && !keepOut_.empty()) {
+    // Once more when a dim covers a part: that part holds still under it, and what the dim
+    // shows keeps clear of the shown banners only (the items are the same and in the same
+    // order, only their rects change).
+    if (const std::size_t covered = firstUncovered();
+        covered > 0 && !(keepOut_.empty() && areas_.empty())) {
         covered_ = covered;
         layoutCanvases(screen);
     }

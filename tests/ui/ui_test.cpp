@@ -331,6 +331,9 @@ TEST_F(KeepClearLayout, HeldSlotsAndDimsKeepTheLayoutStill) {
     auto* card = keeper("Card", {640, 40}, {200, 60});
     card->setParent(dim);
     EXPECT_FLOAT_EQ(shown(card).y, 58) << "what the dim shows still keeps off the banner";
+    auto* dialog = keeper("Dialog", {120, 40}, {200, 60});
+    dialog->setParent(dim);
+    EXPECT_FLOAT_EQ(shown(dialog).y, 10) << "and not off a held slot with no banner in it";
     engine.destroy(slot);
     frames(1);
     EXPECT_FLOAT_EQ(shown(coins).y, 10) << "the slot goes with its scene";
