@@ -1,6 +1,7 @@
 #include "engine/render/frame_scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_inverse.hpp>
 
@@ -90,6 +91,7 @@ void FrameScene::addItem(MeshRenderer& mr, const GpuMesh* m, const GpuMesh* far,
     d.castShadows = mr.castShadows && d.mode != kWaterMode && !terrain;
     d.receiveShadows = mr.receiveShadows;
     d.fadeNear = mr.fadeNear && !terrain;
+    d.crossFades = !terrain;
     d.centre = Vec3(d.model * Vec4(m->centre, 1));
     float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])),
                         glm::length(Vec3(d.model[2]))});
@@ -153,7 +155,33 @@ unsigned FrameScene::surfacePaths(const DrawItem& d, const Vec3& eye, float fade
     const bool lit = d.mode != 1;  // unlit takes no light, so no shadow
     if (lit && d.receiveShadows && nearest < kSoftShadowDistance) paths |= shaders::kSoftShadowPath;
     if (d.fadeNear && nearest < fadeDistance) paths |= shaders::kNearFadePath;
+    if (d.crossFade != 0) paths |= shaders::kCrossFadePath;
     return paths;
+}
+
+CopyChoice chooseCopies(const DrawItem& d, float distance, bool crossFade) {
+    // Each copy from the distance where the one before it ends.
+    const GpuMesh* copies[] = {d.mesh, d.far, d.farther};
+    const float from[] = {0, d.farFrom, d.fartherFrom};
+    CopyChoice c{d.mesh};
+    for (int i = 1; i < 3; ++i) {
+        if (!copies[i]) continue;
+        const float half = crossFade && d.crossFades ? from[i] * kCrossFadeShare : 0;
+        if (distance <= from[i] - half) break;
+        if (distance < from[i] + half) {
+            // Whole 256ths, as the instance carries it: none or all is one copy alone.
+            const float share = std::round((distance - from[i] + half) / (2 * half) * 256);
+            if (share >= 256) {
+                c.use = copies[i];
+            } else if (share >= 1) {
+                c.next = copies[i];
+                c.share = share / 256;
+            }
+            break;
+        }
+        c.use = copies[i];
+    }
+    return c;
 }
 
 bool FrameScene::animated() const {

@@ -28,6 +28,16 @@ struct WaterSurface {
 inline constexpr std::size_t kMaxWaters = 4;
 inline constexpr float kShoreReach = 8.0f;
 
+// The copies a camera draws an item with at `distance` (metres to its nearest point): `use`,
+// and within a switch's band (when `crossFade`) also `next`, the farther copy, which takes
+// `share` of the pixels (in 256ths, never none nor all).
+struct CopyChoice {
+    const GpuMesh* use = nullptr;
+    const GpuMesh* next = nullptr;
+    float share = 0;
+};
+CopyChoice chooseCopies(const DrawItem& d, float distance, bool crossFade);
+
 struct FrameScene {
     std::vector<Camera*> cameras;
     std::vector<WaterSurface> waters;  // the first kMaxWaters water meshes
@@ -53,7 +63,8 @@ struct FrameScene {
     // The surface paths (shaders::SurfacePath) an item's pixels can take, seen from `eye`:
     // ground detail for lit ground within its distance, the shore for what reaches near
     // water, fog for what reaches past the fog's start, the soft shadow taps for a receiver
-    // within their distance, the near fade for scenery marked to fade within `fadeDistance`.
+    // within their distance, the near fade for scenery marked to fade within `fadeDistance`,
+    // the cross-fade for an item between two copies in this pass (DrawItem::crossFade).
     unsigned surfacePaths(const DrawItem& d, const Vec3& eye, float fadeDistance = 0) const;
     // Moving water, live particles or a post pass: the picture changes by itself.
     bool animated() const;

@@ -3,10 +3,21 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 namespace engine::render_detail {
+
+namespace {
+
+// The cross-fade as the surface's vertex stage reads it from the flags (shaders.h).
+float crossFadeCode(float crossFade) {
+    if (crossFade == 0) return 0;
+    return std::round(std::abs(crossFade) * 256) + (crossFade < 0 ? 256.0f : 0.0f);
+}
+
+}  // namespace
 
 InstanceStream::InstanceStream() {
     // The first buffer exists from the start: every mesh's instance inputs point into it
@@ -21,13 +32,19 @@ void InstanceStream::build(std::vector<DrawItem*>& items, bool group, bool withN
         std::sort(items.begin(), items.end(), [](const DrawItem* a, const DrawItem* b) {
             if (a->use != b->use) return std::less<const GpuMesh*>{}(a->use, b->use);
             if (a->mode != b->mode) return a->mode < b->mode;
+            if ((a->crossFade != 0) != (b->crossFade != 0)) return a->crossFade == 0;
             return a->sortKey < b->sortKey;
         });
     instances_.clear();
     runs_.clear();
     for (const DrawItem* d : items) {
-        if (!group || runs_.empty() || runs_.back().mesh != d->use || runs_.back().mode != d->mode)
-            runs_.push_back({d->use, d->mode, static_cast<int>(instances_.size()), 0, d->sortKey});
+        // Those changing copy go in runs of their own: only their pixels pay for the
+        // cross-fade's path.
+        const bool crossFading = d->crossFade != 0;
+        if (!group || runs_.empty() || runs_.back().mesh != d->use ||
+            runs_.back().mode != d->mode || runs_.back().crossFading != crossFading)
+            runs_.push_back(
+                {d->use, d->mode, static_cast<int>(instances_.size()), 0, d->sortKey, crossFading});
         ++runs_.back().count;
         Instance& in = instances_.emplace_back();
         std::memcpy(in.model, &d->model[0][0], sizeof in.model);
@@ -37,7 +54,7 @@ void InstanceStream::build(std::vector<DrawItem*>& items, bool group, bool withN
             std::memset(in.normal, 0, sizeof in.normal);
         std::memcpy(in.colour, &d->colour[0], sizeof in.colour);
         in.receive = (d->receiveShadows ? 1.0f : 0.0f) + (d->nearWater ? 2.0f : 0.0f) +
-                     (d->fadeNear ? 4.0f : 0.0f);
+                     (d->fadeNear ? 4.0f : 0.0f) + 8.0f * crossFadeCode(d->crossFade);
     }
     // Near to far, by each group's nearest member, so the depth test rejects hidden pixels.
     if (group)

@@ -24,6 +24,7 @@ struct Run {
     int mode = 0;
     int first = 0, count = 0;
     float sortKey = 0;
+    bool crossFading = false;  // its instances change copy (DrawItem::crossFade)
 };
 
 class InstanceStream {
@@ -32,9 +33,9 @@ public:
 
     // A frame starts: its first pass fills the first buffer again.
     void beginFrame() { slot_ = 0; }
-    // Groups `items` (by the mesh each uses, then mode) into runs, nearest first, fills the
-    // next instance buffer and leaves it bound. With `group` false every item is a run of its
-    // own, in the given order.
+    // Groups `items` (by the mesh each uses, then mode, then whether it changes copy) into
+    // runs, nearest first, fills the next instance buffer and leaves it bound. With `group`
+    // false every item is a run of its own, in the given order.
     void build(std::vector<DrawItem*>& items, bool group, bool withNormals);
     const std::vector<Run>& runs() const { return runs_; }
     // Turns on the bound vertex array's instance inputs and points them at the first buffer.

@@ -194,23 +194,40 @@ MeshData makeCrops(bool far = false) {
     return b.data;
 }
 
-// `n` x `n` stalks of `sides` sides, `thick` times as wide: far copies have fewer, thicker
-// ones.
-MeshData makeWheat(int n = 6, float thick = 1, int sides = 4) {
+// Six by six stalks a patch. A far copy keeps of each `group` x `group` block of them only the
+// tallest, `group` times as wide and of `sides` sides: the stalks it keeps stand where the
+// nearer copy's do, so while one changes into the other (a cross-fade) those stay put.
+MeshData makeWheat(int group = 1, int sides = 4) {
+    constexpr int kRows = 6;
+    struct Stalk {
+        float x, z, tall;
+    };
+    Stalk stalks[kRows][kRows];
+    unsigned h = 17;
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kRows; ++j) {
+            h = h * 1103515245u + 12345u;
+            float jx = ((h >> 16) % 100) / 100.0f - 0.5f, jz = ((h >> 8) % 100) / 100.0f - 0.5f;
+            stalks[i][j] = {-0.5f + (i + 0.5f + jx * 0.5f) / kRows,
+                            -0.5f + (j + 0.5f + jz * 0.5f) / kRows,
+                            0.75f + 0.2f * (((h >> 4) % 100) / 100.0f)};
+        }
     Builder b;
     b.colour = rgb(0.62f, 0.50f, 0.24f);
     b.box({0, 0.015f, 0}, {1, 0.03f, 1});
-    unsigned h = 17;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            h = h * 1103515245u + 12345u;
-            float jx = ((h >> 16) % 100) / 100.0f - 0.5f, jz = ((h >> 8) % 100) / 100.0f - 0.5f;
-            float x = -0.5f + (i + 0.5f + jx * 0.5f) / n, z = -0.5f + (j + 0.5f + jz * 0.5f) / n;
-            float tall = 0.75f + 0.2f * (((h >> 4) % 100) / 100.0f);
+    const float thick = static_cast<float>(group);
+    for (int bi = 0; bi < kRows; bi += group)
+        for (int bj = 0; bj < kRows; bj += group) {
+            const Stalk* s = &stalks[bi][bj];
+            for (int i = bi; i < bi + group; ++i)
+                for (int j = bj; j < bj + group; ++j)
+                    if (stalks[i][j].tall > s->tall) s = &stalks[i][j];
             b.colour = rgb(0.86f, 0.72f, 0.32f);
-            b.frustum({x, 0.02f, z}, 0.05f * thick, 0.025f * thick, tall * 0.75f, sides, false);
+            b.frustum({s->x, 0.02f, s->z}, 0.05f * thick, 0.025f * thick, s->tall * 0.75f, sides,
+                      false);
             b.colour = rgb(0.93f, 0.80f, 0.40f);
-            b.frustum({x, 0.02f + tall * 0.75f, z}, 0.045f * thick, 0, tall * 0.25f, sides, false);
+            b.frustum({s->x, 0.02f + s->tall * 0.75f, s->z}, 0.045f * thick, 0, s->tall * 0.25f,
+                      sides, false);
         }
     return b.data;
 }
@@ -326,7 +343,7 @@ bool isMeshName(const std::string& name) {
 
 MeshData makeFarMesh(const std::string& name, int level) {
     MeshData d;
-    if (name == "wheat") d = level >= 2 ? makeWheat(2, 3, 3) : makeWheat(3, 2);
+    if (name == "wheat") d = level >= 2 ? makeWheat(3, 3) : makeWheat(2);
     if (name == "crops" && level == 1) d = makeCrops(true);
     if (name == "tree" && level == 1) d = makeTree(true);
     if (name == "pine" && level == 1) d = makePine(true);

@@ -3,6 +3,7 @@
 // then the UI and the platform's note on top. Needs a current GL context for its lifetime.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -181,7 +182,7 @@ private:
     // The programs, compiled at start-up or (lazily) when a scene first needs them.
     struct Programs {
         // The standard surface, one for each set of its optional paths (shaders::SurfacePath).
-        std::unique_ptr<gl::Program> surfaces[32];
+        std::unique_ptr<gl::Program> surfaces[64];
         std::unique_ptr<gl::Program> shadow, sky;
         // The UI, one for each group of shape kinds (uiGroup), compiled when first drawn.
         std::unique_ptr<gl::Program> ui[4];
@@ -223,6 +224,8 @@ private:
     bool drawsNow(std::size_t i) const;
     // The surface program with these paths, compiled when first asked for.
     gl::Program& surface(unsigned paths);
+    // The screen door's thresholds (screen_door.h) on their unit, made when first asked for.
+    void makeScreenDoorTexture();
     // The surface program for a run of `items` (or every path, with leanSurfaces off), in use
     // and set up for the camera being drawn.
     gl::Program& useSurface(const render_detail::DrawItem* const* items, int count,
@@ -264,6 +267,7 @@ private:
     std::unique_ptr<render_detail::ShadowMap> shadowMap_;
     std::unique_ptr<render_detail::StreamedVertices> particleVerts_, uiVerts_;
     gl::Texture fontTex_, groundTex_;
+    gl::Texture screenDoorTex_;  // made when something first fades
     gl::VertexArray emptyVao_;
     std::vector<std::unique_ptr<RenderTexture>> cameraTargets_, sceneTargets_;
     std::vector<Overlay> overlays_;
@@ -288,13 +292,16 @@ private:
         // Culls with a frustum narrowed to the dirty rectangle (identity: the whole view).
         Mat4 cullAdjust{1};
         // Which surface programs have the camera's lighting and view (bit per path set).
-        unsigned surfacesReady = 0;
+        std::uint64_t surfacesReady = 0;
         // Which opaque items the passes draw: all, those of the still background, those
         // that move over it, or the background's shadow receivers.
         enum class Only { All, Still, Moving, StillReceivers } only = Only::All;
         float fadeDistance = 0;  // the camera's (Camera::fadeDistance)
+        bool crossFade = false;  // props change copy through a cross-fade (perspective views)
         float time = 0;
         std::vector<render_detail::DrawItem*> visible;
+        // The second draw of the items changing copy in the opaque pass: the farther copy.
+        std::vector<render_detail::DrawItem> farCopies;
         std::vector<PostProcess*> passes;
         std::vector<float> particleVerts;
     } frame_;

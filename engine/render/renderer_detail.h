@@ -61,8 +61,12 @@ struct DrawItem {
     const MeshRenderer* owner = nullptr;
     int part = 0;
     std::size_t meshKey = 0;
-    bool nearWater = false;  // its bounds reach a water surface's box (the shore shading)
-    bool fadeNear = false;   // dithers out near the camera (MeshRenderer::fadeNear)
+    bool nearWater = false;   // its bounds reach a water surface's box (the shore shading)
+    bool fadeNear = false;    // dithers out near the camera (MeshRenderer::fadeNear)
+    bool crossFades = false;  // dithers from one copy to the next (props; terrain switches)
+    // In this pass, within a switch's band: the farther copy's share of the pixels, positive
+    // on an item drawn with the nearer copy, negative on one drawn with the farther (0: none).
+    float crossFade = 0;
 };
 
 // The clip-space stretch that maps the part [x0, x1) x [y0, y1) of a view at (vx, vy) of size
@@ -166,6 +170,8 @@ inline std::size_t hashTerrain(const Terrain& t) {
 // image or main texture, 1 the sun's shadow map, 2+ material textures).
 inline constexpr int kGroundDetailSize = 256;
 inline constexpr int kGroundDetailUnit = 7;
+// And the screen door's thresholds (screen_door.h).
+inline constexpr int kScreenDoorUnit = 6;
 
 inline constexpr int kWaterMode = 3;
 inline constexpr int kGroundMode = 4;
@@ -201,6 +207,9 @@ inline constexpr float kFarPropDistance = 40.0f;
 // And their farther copies: past here a one-metre prop is under ten pixels tall.
 inline constexpr float kFartherPropDistance = 85.0f;
 inline constexpr float kPropSwitchRadius = 4.0f;
+// A prop changes copy over a band of this share of its switch distance either side of it,
+// drawn with both copies there, each dropping the other's pixels: no pop as it passes.
+inline constexpr float kCrossFadeShare = 0.08f;
 // Receivers nearer the camera than this take the four-tap shadow filter.
 inline constexpr float kSoftShadowDistance = 16.0f;
 // Ground nearer than this shows its detail; beyond, its mipmaps are a flat grey anyway.

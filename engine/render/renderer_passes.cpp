@@ -24,6 +24,7 @@
 #include "engine/render/ground.h"
 #include "engine/render/instance_stream.h"
 #include "engine/render/renderer_detail.h"
+#include "engine/render/screen_door.h"
 #include "engine/render/shaders.h"
 #include "engine/render/shadow_map.h"
 
@@ -317,8 +318,18 @@ gl::Program& Renderer::surface(unsigned paths) {
         p->set("uShadowMap", 1);
         p->set("uGroundDetail", kGroundDetailUnit);
         p->set("uGroundScale", 1.0f / kGroundTileMetres);
+        p->set("uScreenDoor", kScreenDoorUnit);
     }
     return *p;
+}
+
+void Renderer::makeScreenDoorTexture() {
+    if (screenDoorTex_.id()) return;
+    const std::vector<std::uint8_t> door = makeScreenDoor();
+    glActiveTexture(GL_TEXTURE0 + kScreenDoorUnit);
+    screenDoorTex_ = gl::makeTexture(
+        {kScreenDoorSize, kScreenDoorSize, gl::TexelFormat::R8, true, false, door.data()});
+    glActiveTexture(GL_TEXTURE0);
 }
 
 // Each run of meshes gets the program with only the paths its pixels can take: under a
@@ -328,16 +339,19 @@ gl::Program& Renderer::surface(unsigned paths) {
 // which the first frame draws with (Frame::first).
 gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const Mat4& viewProj,
                                   const Vec3& eye) {
-    unsigned paths = shaders::kAllSurfacePaths;
-    if (options_.leanSurfaces && !frame_.first) {
-        paths = 0;
-        for (int i = 0; i < count; ++i)
-            paths |= scene_->surfacePaths(*items[i], eye, frame_.fadeDistance);
-    }
+    unsigned lean = 0;
+    for (int i = 0; i < count; ++i)
+        lean |= scene_->surfacePaths(*items[i], eye, frame_.fadeDistance);
+    // The screen door's map is made when something first fades, not with the first program
+    // that has the paths (the first frame's has every path).
+    if (lean & (shaders::kNearFadePath | shaders::kCrossFadePath)) makeScreenDoorTexture();
+    const unsigned paths =
+        options_.leanSurfaces && !frame_.first ? lean : shaders::kAllSurfacePaths;
     gl::Program& p = surface(paths);
     gl_.useProgram(p);
-    if (!(frame_.surfacesReady & (1u << paths))) {
-        frame_.surfacesReady |= 1u << paths;
+    const std::uint64_t ready = std::uint64_t{1} << paths;
+    if (!(frame_.surfacesReady & ready)) {
+        frame_.surfacesReady |= ready;
         setLighting(p, eye);
         setWaters(p, eye);
         p.set("uViewProj", viewProj);
@@ -350,6 +364,8 @@ gl::Program& Renderer::useSurface(const DrawItem* const* items, int count, const
 void Renderer::drawScene(const Camera& cam, const Mat4& viewProj, float aspect) {
     frame_.surfacesReady = 0;
     frame_.fadeDistance = cam.orthographic ? 0.0f : cam.fadeDistance;
+    // A map from above changes copies in a few pixels; it switches them outright.
+    frame_.crossFade = !cam.orthographic;
     bindSceneTextures();
     drawOpaque(viewProj, cam.transform().position());
     if (cam.clearMode == Camera::ClearMode::Sky) drawSky(cam, aspect);
@@ -361,6 +377,10 @@ void Renderer::bindSceneTextures() {
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0 + kGroundDetailUnit);
     glBindTexture(GL_TEXTURE_2D, groundTex_.id());
+    if (screenDoorTex_.id()) {
+        glActiveTexture(GL_TEXTURE0 + kScreenDoorUnit);
+        glBindTexture(GL_TEXTURE_2D, screenDoorTex_.id());
+    }
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -372,22 +392,32 @@ void Renderer::drawOpaque(const Mat4& viewProj, const Vec3& eye) {
     gl_.apply(pass::kOpaque);
     auto& visible = frame_.visible;
     visible.clear();
+    auto& farCopies = frame_.farCopies;
+    farCopies.clear();
+    farCopies.reserve(scene_->opaque.size());  // `visible` points into it
     const float fogEnd = scene_->env().fogEnd;
     bool fading = false;
     for (std::size_t i = 0; i < scene_->opaque.size(); ++i) {
         DrawItem& d = scene_->opaque[i];
         if (!drawsNow(i) || !frustum.sees(d.centre, d.radius)) continue;
         if (d.sortKey > fogEnd && d.radius < kSmallRadius) continue;
-        d.use = d.farther && d.sortKey > d.fartherFrom ? d.farther
-                : d.far && d.sortKey > d.farFrom       ? d.far
-                                                       : d.mesh;
-        fading |= d.fadeNear && d.sortKey < frame_.fadeDistance;
+        const CopyChoice copies = chooseCopies(d, d.sortKey, frame_.crossFade);
+        d.use = copies.use;
+        d.crossFade = copies.share;
+        fading |= (d.fadeNear && d.sortKey < frame_.fadeDistance) || copies.next;
         visible.push_back(&d);
+        if (copies.next) {
+            DrawItem& farther = farCopies.emplace_back(d);
+            farther.use = copies.next;
+            farther.crossFade = -copies.share;
+            visible.push_back(&farther);
+        }
     }
     instances_->build(visible, true, true);
     const auto& runs = instances_->runs();
     // Over a restored background only what moves is drawn: little is hidden behind it. Not
-    // under a near fade either: the pre-pass would hold the depths of the pixels it drops.
+    // under a near fade or a cross-fade either: the pre-pass would hold the depths of the
+    // pixels they drop.
     if (frame_.partial && options_.depthPrepass && frame_.only == Frame::Only::All &&
         !runs.empty() && !fading) {
         // Same runs, instances and culling; equal depths pass the colour pass's LEQUAL.
@@ -451,6 +481,7 @@ void Renderer::drawTransparent(const Camera& cam, const Mat4& viewProj) {
     visible.clear();
     for (DrawItem& d : transparent) {
         d.use = d.mesh;
+        d.crossFade = 0;
         if (d.mode != 3 && frustum.sees(d.centre, d.radius)) visible.push_back(&d);
     }
     instances_->build(visible, false, true);

@@ -14,9 +14,10 @@ enum SurfacePath : unsigned {
     kShorePath = 2,
     kFogPath = 4,
     kSoftShadowPath = 8,
-    kNearFadePath = 16
+    kNearFadePath = 16,
+    kCrossFadePath = 32
 };
-inline constexpr unsigned kAllSurfacePaths = 31;
+inline constexpr unsigned kAllSurfacePaths = 63;
 
 inline std::string surfaceDefines(unsigned paths) {
     std::string d;
@@ -25,6 +26,7 @@ inline std::string surfaceDefines(unsigned paths) {
     if (paths & kFogPath) d += "#define FT_FOG\n";
     if (paths & kSoftShadowPath) d += "#define FT_SOFT_SHADOWS\n";
     if (paths & kNearFadePath) d += "#define FT_NEAR_FADE\n";
+    if (paths & kCrossFadePath) d += "#define FT_CROSS_FADE\n";
     return d;
 }
 
@@ -82,17 +84,20 @@ void main() {
 // vertex are exact and leave the per-pixel work, which is what software GL pays for most.
 // Both sides are lit in the vertex stage; the pixel picks by facing. Fog stays per pixel:
 // a large plane's far corners would fog it all.
-// The ground's detail, the shore, the fog, the soft shadow taps and the near fade are each
-// compiled in only where a run of meshes has use for them (FT_GROUND_DETAIL, FT_SHORE, FT_FOG,
-// FT_SOFT_SHADOWS, FT_NEAR_FADE; surfaceDefines): a software driver runs every path of a fragment
-// shader for every pixel, taken or not.
+// The ground's detail, the shore, the fog, the soft shadow taps, the near fade and the cross-fade
+// between a prop's copies are each compiled in only where a run of meshes has use for them
+// (FT_GROUND_DETAIL, FT_SHORE, FT_FOG, FT_SOFT_SHADOWS, FT_NEAR_FADE, FT_CROSS_FADE;
+// surfaceDefines): a software driver runs every path of a fragment shader for every pixel, taken
+// or not.
 inline constexpr const char* kSurfaceVertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColour;
 // Per instance: model matrix, normal matrix, colour, and flags: takes shadows (1), reaches
-// near water (2), fades near the camera (4).
+// near water (2), fades near the camera (4); above those (flags >> 3) the cross-fade between a
+// prop's copies: 1..255 for the nearer copy and 257..511 for the farther one, less 256 the
+// farther copy's share of the pixels in 256ths (0: none).
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormal;
 layout(location = 10) in vec4 iColour;
@@ -122,6 +127,9 @@ flat out float vReceive;
 #ifdef FT_NEAR_FADE
 flat out float vFade;
 #endif
+#ifdef FT_CROSS_FADE
+flat out float vCross;  // the farther copy's share: positive on the nearer copy, negative on it
+#endif
 // The depth pre-pass (kDepthVertex) must land on exactly these depths.
 invariant gl_Position;
 void main() {
@@ -134,6 +142,10 @@ void main() {
     vReceive = float(flags & 1);
 #ifdef FT_NEAR_FADE
     vFade = float((flags >> 2) & 1);
+#endif
+#ifdef FT_CROSS_FADE
+    int cross = flags >> 3;
+    vCross = ((cross & 256) != 0 ? -1.0 : 1.0) * float(cross & 255) / 256.0;
 #endif
     vShade = vec3(max(d, 0.0), max(-d, 0.0), 0.78 + 0.22 * n.y);
     vEye = world.xyz - uCameraPos;
@@ -195,20 +207,36 @@ uniform vec3 uWaterColour;   // of the water nearest the camera
 #ifdef FT_NEAR_FADE
 flat in float vFade;
 uniform vec2 uNearFade;  // metres from the camera: gone nearer than x, whole from y
-// A 4 x 4 ordered dither: a screen door that opens pixel by pixel as the mesh comes nearer,
-// cheaper than blending and needing no sorting.
-const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0,
-                                    9.0, 15.0, 7.0, 13.0, 5.0);
+#endif
+#ifdef FT_CROSS_FADE
+flat in float vCross;
+#endif
+#if defined(FT_NEAR_FADE) || defined(FT_CROSS_FADE)
+// A screen door, cheaper than blending and needing no sorting: a mesh drops the pixels whose
+// threshold its share kept is not above. The thresholds are a 64 x 64 tile of blue noise
+// (screen_door.h): no grid for the eye to pick out (an ordered dither's 4 x 4 stipple), no
+// clumps (white noise's). The same in every frame: a pattern that moved would shimmer.
+uniform sampler2D uScreenDoor;
+float screenDoor() {
+    return (texelFetch(uScreenDoor, ivec2(gl_FragCoord.xy) & 63, 0).r * 255.0 + 0.5) / 256.0;
+}
 #endif
 out vec4 fragColour;
 void main() {
+#if defined(FT_NEAR_FADE) || defined(FT_CROSS_FADE)
+    float door = screenDoor();
+#endif
 #ifdef FT_NEAR_FADE
     if (vFade > 0.5) {
         float keep = clamp((length(vEye) - uNearFade.x) / max(uNearFade.y - uNearFade.x, 0.001),
                            0.0, 1.0);
-        ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
-        if (keep * 16.0 < kDither[cell.y * 4 + cell.x] + 0.5) discard;
+        if (keep <= door) discard;
     }
+#endif
+#ifdef FT_CROSS_FADE
+    // Both copies go by the same threshold: the nearer gives up exactly the pixels the
+    // farther takes, so the prop is neither doubled nor holed while it changes copy.
+    if (vCross != 0.0 && (vCross > 0.0 ? door < vCross : door >= -vCross)) discard;
 #endif
     float ndl = gl_FrontFacing ? vShade.x : vShade.y;
     float hemi = gl_FrontFacing ? vShade.z : 1.56 - vShade.z;

@@ -1,12 +1,14 @@
 // What the ground, the shadows and the water look like, judged by properties of the pixels a
 // real GL context draws: detail in a patch of ground, the width of a shadow's edge, water that
 // hides what lies under it and meets its bank with a shore, scenery that thins out in front
-// of a chase camera. Runs where a display exists
+// of a chase camera through a screen door without a grid, props that change copy in the
+// distance without a pop. Runs where a display exists
 // (under xvfb-run on machines without a screen); skipped otherwise.
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -289,6 +291,101 @@ TEST_F(LooksGL, SceneryRightInFrontOfTheCameraFadesOut) {
     lens->fadeDistance = 0;
     EXPECT_NEAR(yellow(draw(), kH * 2 / 3, kH), yellow(plain, kH * 2 / 3, kH), 0.002);
     (void)vehicle;
+}
+
+// Half faded, a wall's kept pixels show no grid: a pixel and the one a few pixels along
+// agree about as often as chance would have them (an ordered dither's 4 x 4 stipple agrees
+// with itself everywhere four pixels on), and about half are kept.
+TEST_F(LooksGL, TheNearFadeThinsSceneryWithoutAGrid) {
+    Object* eye = engine.createObject("Camera");
+    auto* lens = add<Camera>(eye);
+    lens->fieldOfView = 10;  // the wall's pixels all lie at about the same distance
+    lens->clearMode = Camera::ClearMode::Colour;
+    lens->clearColour = {0, 0, 0, 1};
+    lens->fadeDistance = 20;
+    // Half-way through the fade: between kFadeGoneShare of the distance and all of it.
+    const float half = lens->fadeDistance * (1 + Camera::kFadeGoneShare) / 2;
+    MeshRenderer* wall = mesh("Wall", "box", {0, 0, half + 0.05f}, {12, 12, 0.1f}, {1, 1, 1, 1});
+    wall->material = "unlit";
+    wall->fadeNear = true;
+    const Picture p = draw();
+    auto kept = [&](int x, int y) { return p.at(x, y)[0] > 128; };
+    const int x0 = kW / 4, x1 = kW * 3 / 4, y0 = kH / 4, y1 = kH * 3 / 4;
+    long n = 0, on = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            ++n;
+            on += kept(x, y);
+        }
+    EXPECT_NEAR(static_cast<double>(on) / n, 0.5, 0.08) << "half the wall is kept";
+    struct Shift {
+        int dx, dy;
+    };
+    for (Shift s : {Shift{1, 0}, Shift{0, 1}, Shift{2, 0}, Shift{0, 2}, Shift{2, 2}, Shift{4, 0},
+                    Shift{0, 4}, Shift{4, 4}, Shift{8, 0}, Shift{0, 8}}) {
+        SCOPED_TRACE(testing::Message() << "shifted by " << s.dx << ", " << s.dy);
+        long same = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                same += kept(x, y) == kept(x + s.dx, y + s.dy);
+        EXPECT_LT(static_cast<double>(same) / n, 0.7);
+    }
+}
+
+// A prop with copies for the distance changes copy over a band around each switch, so as it
+// comes nearer step by step no step changes much of its picture, where switching outright
+// changed most of it from one frame to the next. Its copies differ: the picture at each end
+// of the way is a different one.
+TEST_F(LooksGL, PropsChangeCopyInTheDistanceWithoutAPop) {
+    sun({50, -35, 0});
+    Object* eye = engine.createObject("Camera");
+    eye->transform().setLocalPosition({0, 3, 0});
+    auto* lens = add<Camera>(eye);
+    lens->clearMode = Camera::ClearMode::Colour;
+    lens->clearColour = {0, 0, 0, 1};
+    struct Case {
+        const char* mesh;
+        Vec3 scale;
+        float from;  // its switch: metres from the lens to the prop's bounds
+    };
+    // Pixels that differ plainly between two pictures.
+    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        long n = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4)
+            n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) +
+                     std::abs(a[i + 2] - b[i + 2]) >
+                 60;
+        return n;
+    };
+    for (const Case& c : {Case{"wheat", {4.2f, 1.6f, 4.2f}, 40},
+                          Case{"wheat", {4.2f, 1.6f, 4.2f}, 85}, Case{"crops", {4, 1, 4}, 40}}) {
+        SCOPED_TRACE(testing::Message() << c.mesh << " at " << c.from << " m");
+        MeshRenderer* prop = mesh("Prop", c.mesh, {0, 0, 0}, c.scale, {1, 1, 1, 1});
+        const float reach = c.from * 0.15f, step = 0.2f, radius = 0.6f * c.scale.x;
+        std::vector<unsigned char> first, before;
+        long most = 0, covered = 0;
+        for (float d = c.from - reach; d <= c.from + reach; d += step) {
+            const float z = d + radius;  // the prop's bounds at about `d`
+            prop->object().transform().setLocalPosition({0, 0, z});
+            // Zoomed to about four metres across the picture's height, so the prop stays
+            // the same size in it and only a change of copy changes much.
+            eye->transform().setLocalEulerAngles(Vec3(glm::degrees(std::atan(2.2f / z)), 0, 0));
+            lens->fieldOfView = glm::degrees(2 * std::atan(2.0f / z));
+            std::vector<unsigned char> px = drawWhole();
+            long lit = 0;
+            for (std::size_t i = 0; i < px.size(); i += 4)
+                lit += px[i] + px[i + 1] + px[i + 2] > 0;
+            covered = std::max(covered, lit);
+            if (first.empty()) first = px;
+            if (!before.empty()) most = std::max(most, differing(before, px));
+            before = std::move(px);
+        }
+        ASSERT_GT(covered, kW * kH / 20) << "the prop fills a good part of the picture";
+        const long ends = differing(first, before);
+        EXPECT_GT(ends, covered / 4) << "the two ends show different copies";
+        EXPECT_LT(most, covered / 10) << "the most one step changed, of " << covered << " pixels";
+        prop->object().setActive(false);
+    }
 }
 
 }  // namespace
