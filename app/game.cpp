@@ -218,7 +218,9 @@ public:
         if (stats_ && pacer_.lastWork() > 0) {
             workTimes_.push_back(pacer_.lastWork());
             intervals_.push_back(dt);
+            shadowWhole_.push_back(shadowWholeNow_);
         }
+        shadowWholeNow_ = false;
         return dt;
     }
 
@@ -259,6 +261,7 @@ private:
             window_.swap();
         if (stats_ && firstShown_ == 0) firstShown_ = steadyNs();
         ++drawn_;
+        shadowWholeNow_ = renderer_->stats().shadowWhole;
         drawCalls_ += renderer_->stats().drawCalls;
         triangles_ += renderer_->stats().triangles;
         stateCalls_ += renderer_->stats().stateCalls;
@@ -288,9 +291,42 @@ private:
                      firstShown_, workTimes_.size() + 1, drawn_, at(0.5) * 1e3, at(0.9) * 1e3,
                      interval(0.5) * 1e3, interval(0.9) * 1e3, drawCalls_ / n, triangles_ / n,
                      stateCalls_ / n, pixels_ / n);
+        printShadowStats();
         std::string line = "startup-stats";
         for (auto& [what, ns] : gStartup.marks)
             line += std::string(" ") + what + "=" + std::to_string(ns);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    // The frames that drew the sun's shadow map whole (its box stepped along) beside the
+    // others: their work (median, 90th percentile), their intervals (90th percentile, most)
+    // and how many came more than 25 ms after the frame before (a frame a player misses).
+    void printShadowStats() {
+        std::vector<double> work[2], gaps[2];
+        for (std::size_t i = 0; i < workTimes_.size(); ++i) {
+            const int whole = shadowWhole_[i] ? 1 : 0;
+            work[whole].push_back(workTimes_[i]);
+            gaps[whole].push_back(intervals_[i]);
+        }
+        auto at = [](std::vector<double> v, double q) {
+            if (v.empty()) return 0.0;
+            std::sort(v.begin(), v.end());
+            return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))] * 1e3;
+        };
+        std::string line = "shadow-stats";
+        for (int whole = 1; whole >= 0; --whole) {
+            const char* kind = whole ? "whole" : "kept";
+            const auto late = std::count_if(gaps[whole].begin(), gaps[whole].end(),
+                                            [](double g) { return g > 0.025; });
+            char part[256];
+            std::snprintf(part, sizeof part,
+                          " %s_frames=%zu %s_work_median_ms=%.2f %s_work_p90_ms=%.2f "
+                          "%s_interval_p90_ms=%.2f %s_interval_max_ms=%.2f %s_late=%ld",
+                          kind, work[whole].size(), kind, at(work[whole], 0.5), kind,
+                          at(work[whole], 0.9), kind, at(gaps[whole], 0.9), kind,
+                          at(gaps[whole], 1.0), kind, static_cast<long>(late));
+            line += part;
+        }
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 
@@ -305,6 +341,8 @@ private:
     bool stats_ = false;
     long long firstShown_ = 0;
     std::vector<double> workTimes_, intervals_;
+    std::vector<char> shadowWhole_;  // per entry of workTimes_: its frame drew the map whole
+    bool shadowWholeNow_ = false;
     std::size_t drawn_ = 0;
     long long drawCalls_ = 0, triangles_ = 0, stateCalls_ = 0, pixels_ = 0;
 };

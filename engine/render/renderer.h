@@ -41,9 +41,10 @@ struct RenderStats {
     int cameras = 0;
     int drawCalls = 0;
     long triangles = 0;
-    int instances = 0;        // meshes drawn by the cameras (one instanced call draws many)
-    int shadowInstances = 0;  // meshes drawn into the sun's shadow map
-    int shadowDrawCalls = 0;  // of drawCalls, those into the shadow map (none when it is kept)
+    int instances = 0;         // meshes drawn by the cameras (one instanced call draws many)
+    int shadowInstances = 0;   // meshes drawn into the sun's shadow map
+    int shadowDrawCalls = 0;   // of drawCalls, those into the shadow map (none when it is kept)
+    bool shadowWhole = false;  // the shadow map was drawn whole (its box moved, or much changed)
     int particles = 0;
     int uiVertices = 0;
     // Window pixels drawn anew: the whole screen, or the dirty rectangle when the frame only

@@ -84,6 +84,7 @@ void Renderer::shadowPass(const Camera& main) {
         cull = texelWindow(d, shadowMap_->size()) * light;
     } else {
         gl_.setScissor(std::nullopt);
+        stats_.shadowWhole = true;
     }
     gl_.apply(pass::kShadowDepth);
     gl_.clearDepth();
