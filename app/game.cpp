@@ -164,7 +164,7 @@ engine::Renderer::Options rendererOptions() {
 }
 
 // The garage's frame rate, and so its turntable's: a degree a frame.
-constexpr double kGarageFps = 20.0;
+constexpr double kGarageFps = 15.0;
 
 // The window, its renderer and the frame pacing of a windowed run.
 class Screen {
@@ -227,9 +227,9 @@ public:
 private:
     // Driving wants 60 frames a second; menus look the same at 30. The garage redraws its
     // turning vehicle every frame, which under a software renderer is most of what an idle
-    // menu costs, so it runs at 20: the turntable steps a degree a frame, so the vehicle's
-    // far edge moves about 4 pixels a step, 50 ms apart, and the turn reads as smooth at 20
-    // degrees a second.
+    // menu costs, so it runs at 15: the turntable steps a degree a frame, so the vehicle's
+    // far edge moves about 4 pixels a step, 67 ms apart, and the turn still reads as smooth
+    // at 15 degrees a second. Slower than 15 the steps start to show.
     void choosePace() {
         if (++paceCheck_ % 30 != 1) return;
         double want = 30.0;
