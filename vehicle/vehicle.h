@@ -67,6 +67,7 @@ public:
     // Another driver (the autopilot) takes over; std::nullopt hands back to the player.
     void setDriver(std::optional<DriveCommand> c) { driver_ = c; }
     bool driven() const { return driver_.has_value(); }
+    const std::optional<DriveCommand>& driver() const { return driver_; }
 
     // Puts the vehicle here and stops it (start markers, resets).
     void placeAt(const engine::Vec3& position, const engine::Quat& rotation);

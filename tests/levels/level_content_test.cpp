@@ -198,4 +198,43 @@ TEST(LevelContent, WhatTheCameraDrivesThroughFadesAndFieldsAreSoil) {
     EXPECT_GT(plants, 100);
 }
 
+// A road leads where a vehicle can go: all along it, the road lies on what is under it (the
+// ground or a bridge's deck), never over water or a ditch a player following it drives into.
+TEST(LevelContent, EveryRoadLiesOnGroundOrABridge) {
+    levels_test::LevelSession scene(0, 0, "level_roads", 0.02f);
+    engine::Engine& e = scene.engine;
+    std::vector<const engine::Object*> roads;
+    std::function<void(const engine::Object&)> findRoads = [&](const engine::Object& o) {
+        if (auto* m = o.getComponent<engine::MeshRenderer>())
+            if (m->mesh == "plane" && (m->ground == "road" || m->ground == "asphalt"))
+                roads.push_back(&o);
+        for (auto& child : o.children())
+            findRoads(*child);
+    };
+    for (auto& root : e.scenes().active()->roots())
+        findRoads(*root);
+    ASSERT_GE(roads.size(), 2u) << "the farm lane and the village road";
+    for (const engine::Object* road : roads) {
+        SCOPED_TRACE(road->path());
+        const engine::Mat4 toWorld = road->transform().worldMatrix();
+        // Along the middle and 1 m in from each edge, every metre or so.
+        const engine::Vec3 size = road->transform().lossyScale();
+        const int steps = std::max(2, static_cast<int>(std::max(size.x, size.z)));
+        int off = 0;
+        for (float across : {-0.5f + 1.0f / size.x, 0.0f, 0.5f - 1.0f / size.x})
+            for (int i = 0; i <= steps; ++i) {
+                const float along = static_cast<float>(i) / static_cast<float>(steps) - 0.5f;
+                const engine::Vec3 at{toWorld * engine::Vec4(across, 0, along, 1)};
+                auto hit = scene.physics->raycast(at + engine::Vec3{0, 5, 0}, {0, -1, 0}, 20);
+                if (!hit || hit->point.y < at.y - 0.3f) {
+                    if (++off <= 3)
+                        ADD_FAILURE()
+                            << "nothing to drive on under the road at x " << at.x << ", z " << at.z
+                            << ": " << (hit ? std::to_string(hit->point.y) : "no ground");
+                }
+            }
+        EXPECT_EQ(off, 0) << "points of the road with nothing to drive on under them";
+    }
+}
+
 }  // namespace

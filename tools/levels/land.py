@@ -110,6 +110,10 @@ def yard_objects():
     return obj("Farmyard", [0, 0, 0], children=k)
 
 
+FARM_BRIDGE_X = 10.0
+BRIDGE_LENGTH = 2 * RIVER_HALF + 14
+
+
 def water_objects():
     k = []
     k.append(obj("River", [0, -1.0, RIVER_Z], scale=[620, 1, 2 * RIVER_HALF + 2],
@@ -119,13 +123,14 @@ def water_objects():
                  comps=[mesh("cylinder", "#3d86c6", "water", False)]))
     k.append(obj("DitchWater", [-105, -0.38, DITCH_Z], scale=[90, 1, 3.2],
                  comps=[mesh("plane", "#4d8fb8", "water", False)]))
-    for name, bx in [("FarmBridge", 10.0), ("RoadBridge", 185.0)]:
-        length = 2 * RIVER_HALF + 14
+    for name, bx in [("FarmBridge", FARM_BRIDGE_X), ("RoadBridge", 185.0)]:
+        length = BRIDGE_LENGTH
         kids = [obj("Deck", [0, -0.22, 0], scale=[8, 0.48, length],
                     comps=[mesh("box", "#8a6a48"), box_col()]),
-                obj("RailL", [-4.2, 0.6, 0], scale=[0.3, 1.0, length - 6],
+                # Bank to bank: past the banks a rail's end caught a vehicle turning off.
+                obj("RailL", [-4.2, 0.6, 0], scale=[0.3, 1.0, 2 * RIVER_HALF],
                     comps=[mesh("box", "#6b4f34"), box_col()]),
-                obj("RailR", [4.2, 0.6, 0], scale=[0.3, 1.0, length - 6],
+                obj("RailR", [4.2, 0.6, 0], scale=[0.3, 1.0, 2 * RIVER_HALF],
                     comps=[mesh("box", "#6b4f34"), box_col()])]
         for i, pz in enumerate([-8, 0, 8]):
             kids.append(obj("Pier%d" % i, [0, -2.0, pz], scale=[6, 3.5, 1.2],
@@ -136,12 +141,21 @@ def water_objects():
 
 def village_objects():
     k = []
-    k.append(obj("VillageRoad", [185, 0.035, 0], scale=[9, 1, 600],
+    # The road ends at the foot of the northern hills: run on, it went under them.
+    road_from, road_to = -300.0, 212.0
+    k.append(obj("VillageRoad", [185, 0.035, (road_from + road_to) / 2],
+                 scale=[9, 1, road_to - road_from],
                  comps=[mesh("plane", "#54575c", None, False, "asphalt")]))
     for i in range(30):
+        if -290 + i * 20 + 3 > road_to:
+            break
         k.append(obj("Dash%d" % i, [185, 0.05, -290 + i * 20], scale=[0.3, 1, 6],
                      comps=[mesh("plane", "#f2f2f2", "unlit", False)]))
-    k.append(obj("FarmLane", [0, 0.03, 100], scale=[7, 1, 118],
+    # From the yard up to the farm bridge, in line with its deck and onto it: a lane beside the
+    # bridge led a player following it into the river.
+    lane_from, lane_to = 41.0, RIVER_Z - BRIDGE_LENGTH / 2 + 1.0
+    k.append(obj("FarmLane", [FARM_BRIDGE_X, 0.03, (lane_from + lane_to) / 2],
+                 scale=[7, 1, lane_to - lane_from],
                  comps=[mesh("plane", "#a08660", None, False, "road")]))
     # Fuel station: canopy on posts, two pumps and a kiosk.
     fuel = [obj("Canopy", [0, 5.2, 0], scale=[14, 0.5, 9], comps=[mesh("box", "#e23b2e")]),
