@@ -127,6 +127,9 @@ void DrivingControls::readPointers() {
 }
 
 float DrivingControls::tiltSteer() const {
+    // Without a sensor the tilt is made from the steering actions, which already reach the
+    // vehicle by themselves: counted again here, a small push of a stick steered twice as far.
+    if (!engine().input().tiltMeasured()) return 0;
     engine::Vec3 a = engine().input().acceleration();
     float g = glm::length(a);
     if (g < 0.1f) return 0;

@@ -74,6 +74,9 @@ public:
     // the steering keys (full steering is a 45 degree tilt), so tilt steering works anywhere.
     Vec3 acceleration() const;
     bool hasSensor() const { return sensor_.has_value(); }
+    // Whether acceleration() is measured (a sensor or a held override), not made from the
+    // steering actions.
+    bool tiltMeasured() const { return sensor_.has_value() || accelOverride_.has_value(); }
 
     PlatformId platform() const { return platform_; }
     void setPlatform(PlatformId p) { platform_ = p; }

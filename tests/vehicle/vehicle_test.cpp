@@ -262,6 +262,33 @@ TEST_F(TrackTest, EachSteeringModeTurnsRightFromItsOwnInput) {
     }
 }
 
+// A pad's stick and the arrow keys steer alike in every steering mode: on a desktop without a
+// sensor, tilt is made from the same steering actions, and counted on top of them it doubled a
+// small push of the stick (a third of its travel gave more than half a lock in tilt mode, the
+// mode a fresh install starts in).
+TEST_F(TrackTest, TheStickSteersAsFarInEveryMode) {
+    struct Mode {
+        const char* name;
+        bool accelerometer, wheel;
+    };
+    const Mode modes[] = {{"tilt", true, false}, {"buttons", false, false}, {"wheel", false, true}};
+    auto* v = load(0);
+    onFlat();
+    engine.input().setPadConnected(true);
+    for (float travel : {0.15f, 0.3f, 0.6f, -0.45f}) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(testing::Message() << m.name << ", stick at " << travel);
+            SteeringSettings::accelerometer = m.accelerometer;
+            SteeringSettings::steeringWheel = m.wheel;
+            engine.input().setPadAxis("leftx", travel);
+            seconds(0.4f);  // the wheels turn a lock in under 0.3 s
+            EXPECT_NEAR(v->command().steer, travel, 1e-4f);
+            EXPECT_NEAR(v->steerInput(), travel, 1e-4f) << "the wheels follow the stick";
+        }
+    }
+    engine.input().setPadAxis("leftx", 0);
+}
+
 TEST_F(TrackTest, FollowersTakeTheStoredVehicleAndTheCameraCyclesViews) {
     load(3);
     frames(2);
