@@ -16,6 +16,18 @@ using engine::Log;
 
 namespace {
 
+// Plays frames until `done` holds: the device's thread and the clip's maker run at the
+// machine's pace, which a loaded machine under a sanitizer slows tenfold, so the bound is a
+// minute, far past what any of them needs.
+template <typename Done>
+void framesUntil(engine::Engine& e, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        e.frame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // SDL's dummy driver pulls samples on its own thread like a sound card, so the real callback
 // path runs here (and under ThreadSanitizer); an unknown driver shows the fallback.
 TEST(AudioDevice, SdlPullsFromItsOwnThreadOrFallsBackToTheNullDevice) {
@@ -47,11 +59,8 @@ TEST(AudioDevice, SdlPullsFromItsOwnThreadOrFallsBackToTheNullDevice) {
             // The game's frames go on while the device mixes; whichever device it is, the
             // voice advances. The source reads its voice's position in a frame, so the wait
             // lasts until a frame has seen the mixing too (a loaded machine may mix late).
-            for (int i = 0; i < 5000 && (audio->mixer().framesMixed() < 4096 || s->time() <= 0.0f);
-                 ++i) {
-                e.frame(1.0f / 60.0f);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            framesUntil(e,
+                        [&] { return audio->mixer().framesMixed() >= 4096 && s->time() > 0.0f; });
             EXPECT_GE(audio->mixer().framesMixed(), 4096u);
             EXPECT_GT(s->time(), 0.0f);
             EXPECT_TRUE(s->isPlaying());
@@ -92,11 +101,10 @@ TEST(AudioDevice, OnADeviceATuneIsMadeOnAWorkerAndStartsWhenMade) {
             EXPECT_GT(audio->lastBlockPeak(), 0.0f);
             continue;
         }
-        for (int i = 0; i < 2000 && s->time() <= 0.0f; ++i) {
-            e.frame(1.0f / 60.0f);
+        framesUntil(e, [&] {
             EXPECT_TRUE(s->isPlaying());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return s->time() > 0.0f;
+        });
         EXPECT_GT(s->time(), 0.0f);
         s->Stop();
         EXPECT_FALSE(s->isPlaying());
