@@ -72,6 +72,8 @@ public:
     std::uint64_t worldStamp() const;
     // Marks the transform changed (moving it does this itself; reparenting too).
     void touch() { stamp_ = ++clock_; }
+    // The stamp of the latest change to any transform: while it stays, nothing moved.
+    static std::uint64_t latestStamp() { return clock_; }
 
 private:
     static inline std::uint64_t clock_ = 0;

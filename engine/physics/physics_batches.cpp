@@ -197,10 +197,14 @@ void PhysicsSystem::Impl::settleBatches() {
 }
 
 // Still bodies move only when a script moves them: then one leaves its batch and is built
-// again on its own.
+// again on its own. When no transform at all changed since the last look, none did.
 void PhysicsSystem::Impl::watchBatches() {
+    const std::uint64_t latest = Transform::latestStamp();
+    const bool anyMoved = latest != batchesSeen;
+    batchesSeen = latest;
     for (auto& batch : batches) {
-        if (std::exchange(batch->fresh, false)) continue;  // built from these very poses
+        // A fresh batch was built from these very poses.
+        if (std::exchange(batch->fresh, false) || !anyMoved) continue;
         for (auto& m : batch->members) {
             const Transform& t = m->key->transform();
             const std::uint64_t stamp = t.worldStamp();

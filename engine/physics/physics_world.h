@@ -253,6 +253,7 @@ struct PhysicsSystem::Impl {
     Batch* lastCellBatch = nullptr;
     std::vector<KeyCollider> mine;  // rebuild's live colliders of the key
     std::vector<Batch*> changedBatches;
+    std::uint64_t batchesSeen = 0;  // Transform::latestStamp() when watchBatches last looked
     std::size_t regHoles = 0;
     std::unordered_map<const Object*, KeyRec> keys;
     std::vector<RigidBody*> rigidBodies;

@@ -104,6 +104,16 @@ TEST_F(StillBatchTest, CollidersThatGoOrMoveLeaveTheirNeighboursAsTheyWere) {
     EXPECT_EQ(topAt(at(20, 20) + Vec3{-0.4f, 0, 0}), name(20, 20));
 }
 
+// With nothing else in the world moving, a script's move of one box still takes it out of
+// its batch to where it was put.
+TEST_F(StillBatchTest, ABoxMovedWhereNothingElseMovesGoesWhereItWasPut) {
+    frames(10);
+    box(3, 4)->transform().setPosition(at(3, 4) + Vec3{0, 0, 1.5f});
+    frames(2);
+    EXPECT_EQ(topAt(at(3, 4) + Vec3{0, 0, 1.8f}), name(3, 4));
+    EXPECT_EQ(topAt(at(3, 4) + Vec3{0, 0, -0.4f}), "") << "still hit where it was";
+}
+
 // Most of a load switched off at once, while other colliders wait for their rebuild: the
 // world closes the gaps its records left, and what waited is still rebuilt (and what went
 // while it waited is not), whichever side of the gaps it stood on.
