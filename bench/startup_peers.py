@@ -3,7 +3,10 @@
 picture, for the game and each peer, in one interleaved run on one X server.
 
     bench/startup_peers.py [--build build/release] [--runs 5] [--display :93]
-                           [--peers supertuxkart,etr,trigger-rally]
+                           [--peers supertuxkart,etr,trigger-rally] [--against OTHER]
+
+--against adds another build of the game (a build folder, or the program itself) to the same
+rounds, as "farm-tractor-other", for an interleaved A/B against it.
 
 The peers are Debian's packages, installed by hand beforehand (nothing here or in CI installs
 them):
@@ -195,9 +198,15 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--timeout", type=float, default=30.0)
     ap.add_argument("--peers", default=",".join(PEERS))
+    ap.add_argument("--against", help="another build folder (or program) of the game")
     a = ap.parse_args()
 
     games = {"farm-tractor": [os.path.join(a.build, "farm-tractor"), "--ads", "none"]}
+    if a.against:
+        other = a.against
+        if os.path.isdir(other):
+            other = os.path.join(other, "farm-tractor")
+        games["farm-tractor-other"] = [other, "--ads", "none"]
     for name in a.peers.split(","):
         argv = PEERS.get(name)
         if not argv:
@@ -226,7 +235,7 @@ def main():
                 # Trigger Rally gives up without an OpenAL device; OpenAL Soft's null one
                 # stands in where there is no sound card (the game's own sound is SDL's).
                 env.setdefault("ALSOFT_DRIVERS", "null")
-                if name == "farm-tractor":
+                if name.startswith("farm-tractor"):
                     # Its font cache is what a player's second start finds; keep the real one.
                     env["XDG_CACHE_HOME"] = os.environ.get(
                         "XDG_CACHE_HOME", os.path.join(os.path.expanduser("~"), ".cache"))
@@ -247,11 +256,12 @@ def main():
         for name in games:
             med, text = summary(results[name][i])
             meds[name] = med
-            print(f"  {name:14s} {text}")
-        peers = [m for n, m in meds.items() if n != "farm-tractor" and m is not None]
-        if peers and meds["farm-tractor"] is not None:
-            best[what] = min(peers)
-            print(f"  farm-tractor / best peer: {meds['farm-tractor'] / best[what]:.2f}")
+            print(f"  {name:18s} {text}")
+        peers = [m for n, m in meds.items() if not n.startswith("farm-tractor") and m is not None]
+        for game in (n for n in games if n.startswith("farm-tractor")):
+            if peers and meds[game] is not None:
+                best[what] = min(peers)
+                print(f"  {game} / best peer: {meds[game] / best[what]:.2f}")
 
 
 if __name__ == "__main__":
