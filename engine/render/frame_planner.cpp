@@ -230,7 +230,7 @@ FrameKind FramePlanner::keepOrRedraw(const FrameScene& scene, Vec2 screen, std::
         return FrameKind::Straight;
     }
     const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
-    if (options_.windowKeepsPicture)
+    if (options_.windowKeepsPicture && !backgroundAllowed(scene))
         kept_.reset();
     else if (!kept_ || kept_->width() != w || kept_->height() != h)
         kept_ = std::make_unique<RenderTexture>(w, h, true);
@@ -389,12 +389,13 @@ void FramePlanner::markOnScreen(std::span<const Vec3> points, PixelRect& out) {
     }
 }
 
-void FramePlanner::present(GlState& gl, Vec2 screen) {
-    const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
+void FramePlanner::present(GlState& gl, const PixelRect& area) {
+    const PixelRect& a = area;
     gl.bindFramebuffers(kept_->glFramebuffer(), 0);
     gl.setScissor(std::nullopt);
     // Equal sizes and nearest filtering: a plain copy.
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(a.x0, a.y0, a.x1, a.y1, a.x0, a.y0, a.x1, a.y1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
 }
 
 }  // namespace engine::render_detail

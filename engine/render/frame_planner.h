@@ -49,10 +49,13 @@ public:
     unsigned backgroundTarget(int w, int h, int depthBits);
     // The background could not be copied (the window's depth does not match): never again.
     void refuseBackground() { backgroundRefused_ = true; }
-    // The offscreen kept picture (null where the window's back buffer keeps it).
+    // The offscreen kept picture (null where the window's back buffer keeps it). Over the
+    // still background it is offscreen even where the window keeps its pixels: copies
+    // between targets of one format are plain memory copies under a software driver, while
+    // one into the window's own buffers is drawn, pixel by pixel.
     RenderTexture* kept() { return kept_.get(); }
-    // Copies the kept picture to the window.
-    void present(GlState& gl, Vec2 screen);
+    // Copies `area` of the kept picture to the window.
+    void present(GlState& gl, const PixelRect& area);
     // Forgets the kept picture (and, with `items`, what the last frame drew).
     void forget(bool items);
 

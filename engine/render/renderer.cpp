@@ -219,10 +219,10 @@ void Renderer::drawFrame(Engine& engine, Vec2 screen, bool animated) {
         view = glm::max(glm::round(screen * scale_->value()), Vec2(1));
         scene = &sceneTarget(static_cast<int>(view.x), static_cast<int>(view.y));
     }
-    // The kept picture is the window's back buffer where the window keeps it.
-    const bool inWindow = options_.windowKeepsPicture;
+    // The kept picture is the window's back buffer where the window keeps it, unless the
+    // planner keeps it offscreen (FramePlanner::kept).
     const unsigned keptFbo =
-        kind == FrameKind::Straight || inWindow ? 0 : planner_->kept()->glFramebuffer();
+        kind == FrameKind::Straight || !planner_->kept() ? 0 : planner_->kept()->glFramebuffer();
     frame_.sceneFbo = scene ? scene->glFramebuffer() : keptFbo;
     frame_.uiFbo = keptFbo;
     frame_.drawing = true;
@@ -269,13 +269,14 @@ void Renderer::drawCameras(Engine& engine, Vec2 view, bool redrawAll) {
 
 void Renderer::finishFrame(Vec2 screen, FrameKind kind) {
     shown_.reset();
-    const bool inWindow = options_.windowKeepsPicture;
-    if (kind != FrameKind::Straight && inWindow)
-        shown_ = kind == FrameKind::Partial
-                     ? planner_->dirty()
-                     : PixelRect{0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)};
-    else if (kind != FrameKind::Straight)
-        planner_->present(gl_, screen);
+    const PixelRect whole{0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)};
+    if (kind != FrameKind::Straight && options_.windowKeepsPicture) {
+        // The window keeps the rest of the picture: only what was drawn goes to it.
+        shown_ = kind == FrameKind::Partial ? planner_->dirty() : whole;
+        if (planner_->kept()) planner_->present(gl_, *shown_);
+    } else if (kind != FrameKind::Straight) {
+        planner_->present(gl_, whole);
+    }
     frame_.partial = false;
     frame_.uiFbo = 0;
     gl_.setScissor(std::nullopt);

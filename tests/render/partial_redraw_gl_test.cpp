@@ -181,7 +181,9 @@ TEST_F(PartialRedrawGL, PartialFramesEndUpAsAFullRedrawOfTheSameState) {
 // shadow can fall on (the ground, the box it passes over), and its pictures are those of
 // partial frames that redraw their whole rectangle: the mover's new shadow on the ground and
 // the box, its old one gone, and the still boxes in front of it where they hide it. Both where
-// the picture is kept offscreen and where the window's back buffer keeps it.
+// the picture is kept offscreen and where the window's back buffer keeps it: there the frames
+// over the background still keep their picture offscreen and copy to the window only what
+// they drew, so the window holds exactly the offscreen picture.
 TEST_F(PartialRedrawGL, PartialFramesOverTheStillBackgroundDrawOnlyTheMoverAndItsReceivers) {
     struct Run {
         std::vector<unsigned char> picture;
@@ -206,11 +208,11 @@ TEST_F(PartialRedrawGL, PartialFramesOverTheStillBackgroundDrawOnlyTheMoverAndIt
         r.picture = draw();
         return r;
     };
+    const Run whole = play(false, false);
     for (bool inWindow : {false, true}) {
         if (inWindow && !window->canShowRect()) continue;
         SCOPED_TRACE(inWindow ? "kept in the window" : "kept offscreen");
         const Run kept = play(true, inWindow);
-        const Run whole = play(false, inWindow);
         EXPECT_EQ(differing(kept.picture, whole.picture), 0);
         // The rectangle's whole scene is the ground, boxes and the mover, each drawn twice
         // (depth first); over the background the mover and at most three receivers once.
