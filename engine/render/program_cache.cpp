@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/state_hash.h"
 #include "engine/core/text_file.h"
+#include "engine/store/sealed_file.h"
 
 namespace engine::gl {
 
@@ -30,48 +31,6 @@ std::uint64_t checksum(std::string_view bytes) {
     return h.value();
 }
 
-// Little-endian, the same on every host.
-void putU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-void putU64(std::string& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-class Reader {
-public:
-    explicit Reader(std::string_view in) : in_(in) {}
-    bool u32(std::uint32_t& v) {
-        std::uint64_t wide = 0;
-        if (!unsignedOf(4, wide)) return false;
-        v = static_cast<std::uint32_t>(wide);
-        return true;
-    }
-    bool u64(std::uint64_t& v) { return unsignedOf(8, v); }
-    bool text(std::string& s) {
-        std::uint32_t n = 0;
-        if (!u32(n) || n > in_.size() - at_) return false;
-        s.assign(in_.substr(at_, n));
-        at_ += n;
-        return true;
-    }
-    std::size_t at() const { return at_; }
-
-private:
-    bool unsignedOf(int bytes, std::uint64_t& v) {
-        if (static_cast<std::size_t>(bytes) > in_.size() - at_) return false;
-        v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in_[at_++])) << (8 * i);
-        return true;
-    }
-    std::string_view in_;
-    std::size_t at_ = 0;
-};
-
 std::string glText(GLenum what) {
     const auto* s = reinterpret_cast<const char*>(glGetString(what));
     return s ? s : "";
@@ -87,15 +46,15 @@ void forgetErrors() {
 }  // namespace
 
 std::string encodeProgramFile(const ProgramFile& file) {
-    std::string out(kMark);
-    putU32(out, kVersion);
-    putU32(out, file.format);
-    putU32(out, static_cast<std::uint32_t>(file.key.size()));
-    out += file.key;
-    putU32(out, static_cast<std::uint32_t>(file.binary.size()));
-    out += file.binary;
-    putU64(out, checksum(out));
-    return out;
+    ByteWriter w;
+    w.u32(kVersion);
+    w.u32(file.format);
+    w.text(file.key);
+    w.text(file.binary);
+    std::string out = std::string(kMark) + w.bytes();
+    ByteWriter sum;
+    sum.u64(checksum(out));
+    return out + sum.bytes();
 }
 
 std::optional<ProgramFile> decodeProgramFile(std::string_view bytes, std::string& why) {
@@ -103,17 +62,17 @@ std::optional<ProgramFile> decodeProgramFile(std::string_view bytes, std::string
         why = "is not a program file";
         return std::nullopt;
     }
-    Reader r(bytes.substr(kMark.size()));
-    std::uint32_t version = 0;
-    if (!r.u32(version) || version != kVersion) {
+    ByteReader r(bytes.substr(kMark.size()));
+    if (r.u32() != kVersion || !r.ok()) {
         why = "is of another version";
         return std::nullopt;
     }
     ProgramFile file;
-    std::uint64_t sum = 0;
-    if (!r.u32(file.format) || !r.text(file.key) || !r.text(file.binary) || !r.u64(sum) ||
-        kMark.size() + r.at() != bytes.size() ||
-        checksum(bytes.substr(0, bytes.size() - sizeof sum)) != sum) {
+    file.format = r.u32();
+    file.key = r.text();
+    file.binary = r.text();
+    const std::uint64_t sum = r.u64();
+    if (!r.ok() || !r.atEnd() || checksum(bytes.substr(0, bytes.size() - sizeof sum)) != sum) {
         why = "is damaged";
         return std::nullopt;
     }

@@ -17,6 +17,20 @@
 
 namespace engine::test {
 
+// One frame of `engine` drawn whole (nothing kept from the frames before) into a w x h
+// window, read back as RGBA rows.
+inline std::vector<unsigned char> drawWholeFrame(Engine& engine, Window& window, Renderer& renderer,
+                                                 int w, int h) {
+    window.pump(engine);
+    engine.input().setScreenSize({w, h});
+    renderer.invalidate();
+    renderer.draw(engine);
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    window.swap();
+    return px;
+}
+
 class DrawingTest : public ::testing::Test {
 protected:
     static constexpr int kW = 320, kH = 180;
@@ -70,16 +84,8 @@ protected:
         mr->colour = c;
         return mr;
     }
-    // One frame drawn whole (nothing kept from the frames before), read back as RGBA rows.
     std::vector<unsigned char> drawWhole() {
-        window->pump(engine);
-        engine.input().setScreenSize({kW, kH});
-        renderer->invalidate();
-        renderer->draw(engine);
-        std::vector<unsigned char> px(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window->swap();
-        return px;
+        return drawWholeFrame(engine, *window, *renderer, kW, kH);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "engine/window/window.h"
 #include "game/field_work.h"
 #include "game/play_scene_code.h"
+#include "tests/render/drawing_test.h"
 #include "vehicle/steering_settings.h"
 
 namespace {
@@ -112,13 +113,8 @@ protected:
 
     // `half` pixels either way of the picture's middle, `drop` pixels below it.
     Patch draw(int half, int drop = 0) {
-        window->pump(engine);
-        engine.input().setScreenSize({kW, kH});
-        renderer->invalidate();
-        renderer->draw(engine);
-        std::vector<unsigned char> px(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window->swap();
+        const std::vector<unsigned char> px =
+            engine::test::drawWholeFrame(engine, *window, *renderer, kW, kH);
         std::set<int> colours;
         Patch p;
         int n = 0;
